@@ -1,0 +1,58 @@
+#include "launcher/installer_launch.h"
+
+#include "launcher/compose_path.h"
+#include "launcher/os_version.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char kInstallerFolderName[] = "Pictavera";
+constexpr char kInstallerBaseName[] = "Setup";
+constexpr char kInstallerExtension[] = ".exe";
+
+}  // namespace
+
+void QuoteCommandLine(char* target, std::size_t capacity, const char* path)
+{
+    const bool hasBlank = std::strpbrk(path, " \t") != nullptr;
+    target[0] = '\0';
+    if (!hasBlank) {
+        AppendString(target, capacity, path);
+        return;
+    }
+    if (!AppendString(target, capacity, "\"") || !AppendString(target, capacity, path) ||
+        !AppendString(target, capacity, "\"")) {
+        target[0] = '\0';
+    }
+}
+
+void LaunchInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, LaunchContext& context)
+{
+    if (context.ownPathCut) {
+        return;
+    }
+    OsVersion version = {0, 0, 0};
+    const bool shellLaunch = ReadOsVersion(os, version) == 1 && NeedsShellLaunch(version);
+
+    PathBuffer installerPath = {};
+    PathBuffer installerFolder = {};
+    if (!AppendString(context.folder, sizeof context.folder, kInstallerFolderName) ||
+        !ComposePath(leadBytes, installerPath, context.drive, context.folder, kInstallerBaseName,
+                     kInstallerExtension)) {
+        return;
+    }
+
+    if (shellLaunch) {
+        if (!ComposePath(leadBytes, installerFolder, context.drive, context.folder, nullptr, nullptr)) {
+            return;
+        }
+        os.ShellExecuteA(nullptr, nullptr, installerPath, context.commandParameters, installerFolder, SW_SHOWNORMAL);
+        return;
+    }
+
+    // Two more bytes for the quotes around a path with a blank.
+    char commandLine[kPathBufferSize + 2] = {};
+    QuoteCommandLine(commandLine, sizeof commandLine, installerPath);
+    os.WinExec(commandLine, SW_SHOWNORMAL);
+}

@@ -1,0 +1,18 @@
+// The fallback when no installed copy was started: run Pictavera\Setup.exe
+// from the launcher's folder.
+#pragma once
+
+#include "launcher/launch_context.h"
+#include "launcher/lead_bytes.h"
+#include "platform/windows_services.h"
+
+// Makes at most one start request and does not wait for it. Appends the
+// installer's folder name to `context.folder`. Starts nothing when the
+// launcher's own path was cut short or the installer's path would not fit a
+// path buffer: a shortened path would name some other program.
+void LaunchInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, LaunchContext& context);
+
+// The command line that runs `path` with no arguments: the path itself, in
+// double quotes when it holds a blank or a tab, so that Windows cannot take a
+// leading part of it ("E:\my.exe") for the program to run.
+void QuoteCommandLine(char* target, std::size_t capacity, const char* path);

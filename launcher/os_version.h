@@ -1,0 +1,20 @@
+// The running Windows' version, and the gate that decides how the installer
+// is started: through the shell on Windows 7 and later, as a bare command
+// line before that.
+#pragma once
+
+#include "platform/windows_services.h"
+
+struct OsVersion {
+    DWORD major;
+    DWORD minor;
+    DWORD build;
+};
+
+// Returns 1 with `version` filled when Windows reports its version, else 0 and
+// `version` untouched. Asks with the extended record first and, when that is
+// refused (as by systems older than the extended record), with the basic one.
+int ReadOsVersion(const WindowsServices& os, OsVersion& version);
+
+// Windows 7 (6.1, from pre-release build 7000) or later.
+bool NeedsShellLaunch(const OsVersion& version);

@@ -1,0 +1,8 @@
+// The whole run of the launcher, in order. WinMain hands it the Windows
+// services and its module handle; tests hand it an in-memory Windows.
+#pragma once
+
+#include "platform/windows_services.h"
+
+// Always returns 0, the process exit code.
+int RunLauncher(const WindowsServices& os, HMODULE module);

@@ -1,0 +1,39 @@
+// Every contact the launcher has with Windows, as one plain record of function
+// pointers. The launcher calls `os.RegOpenKeyExA(...)` and never the system
+// directly: on Windows the record is filled from the system's DLLs, and tests
+// fill it from an in-memory Windows so that the same run can be observed and
+// any single call made to fail.
+#pragma once
+
+#include "platform/windows_types.h"
+
+struct WindowsServices {
+    // Kernel
+    DWORD(WINAPI* GetModuleFileNameA)(HMODULE module, LPSTR fileName, DWORD size);
+    UINT(WINAPI* GetACP)();
+    BOOL(WINAPI* GetCPInfo)(UINT codePage, LPCPINFO info);
+    BOOL(WINAPI* GetVersionExA)(LPOSVERSIONINFOA info);
+    DWORD(WINAPI* GetFileAttributesA)(LPCSTR fileName);
+    UINT(WINAPI* WinExec)(LPCSTR commandLine, UINT showCommand);
+    HANDLE(WINAPI* GetProcessHeap)();
+    LPVOID(WINAPI* HeapAlloc)(HANDLE heap, DWORD flags, SIZE_T bytes);
+    BOOL(WINAPI* HeapFree)(HANDLE heap, DWORD flags, LPVOID block);
+
+    // Registry (advapi32)
+    LSTATUS(WINAPI* RegOpenKeyExA)(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
+    LSTATUS(WINAPI* RegEnumKeyExA)
+    (HKEY key, DWORD index, LPSTR name, LPDWORD nameCapacity, LPDWORD reserved, LPSTR className, LPDWORD classCapacity,
+     PFILETIME lastWriteTime);
+    LSTATUS(WINAPI* RegQueryValueExA)
+    (HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize);
+    LSTATUS(WINAPI* RegCloseKey)(HKEY key);
+
+    // Shell (shell32)
+    HINSTANCE(WINAPI* ShellExecuteA)
+    (HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT showCommand);
+
+    // Version information (version)
+    DWORD(WINAPI* GetFileVersionInfoSizeA)(LPCSTR fileName, LPDWORD handle);
+    BOOL(WINAPI* GetFileVersionInfoA)(LPCSTR fileName, DWORD handle, DWORD size, LPVOID data);
+    BOOL(WINAPI* VerQueryValueA)(LPCVOID block, LPCSTR subBlock, LPVOID* value, PUINT valueLength);
+};

@@ -1,0 +1,106 @@
+#include "launcher/launch_context.h"
+
+#include "tests/support/fake_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const std::string kCommandHead = "-runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {";
+
+LaunchContext Build(FakeWindows& windows)
+{
+    const WindowsServices os = windows.Services();
+    LaunchContext context = {};
+    BuildLaunchContext(os, LeadBytesForAnsiCodePage(os), windows.Module(), context);
+    return context;
+}
+
+TEST(LaunchContext, TakesDriveFolderAndCommandStringFromTheOwnPath)
+{
+    struct Case {
+        std::string ownPath;
+        std::string drive;
+        std::string folder;
+        std::string commandParameters;
+    };
+    const Case cases[] = {
+        {"D:\\launch.exe", "D:", "\\", kCommandHead + "D:\\}"},
+        {"E:\\Disk1\\Tools\\launch.exe", "E:", "\\Disk1\\Tools\\", kCommandHead + "E:\\}"},
+        {"d:\\launch.exe", "d:", "\\", kCommandHead + "d:\\}"},
+        {"\\\\server\\share\\dist\\launch.exe", "", "\\\\server\\share\\dist\\", kCommandHead + "\\}"},
+        {"\\\\?\\D:\\launch.exe", "", "\\\\?\\D:\\", kCommandHead + "\\}"},
+        {"D:launch.exe", "D:", "", kCommandHead + "D:\\}"},
+        {"launch.exe", "", "", kCommandHead + "\\}"},
+        {"", "", "", ""},  // no own path: the format is not applied at all
+    };
+    for (const Case& c : cases) {
+        FakeWindows windows;
+        windows.modulePath = c.ownPath;
+        const LaunchContext context = Build(windows);
+        EXPECT_EQ(c.drive, context.drive) << c.ownPath;
+        EXPECT_EQ(c.folder, context.folder) << c.ownPath;
+        EXPECT_EQ(c.commandParameters, context.commandParameters) << c.ownPath;
+        EXPECT_FALSE(context.ownPathCut) << c.ownPath;
+    }
+}
+
+TEST(LaunchContext, CommandStringHas67Or69Bytes)
+{
+    PathBuffer target;
+    FormatCommandParameters(target, "");
+    EXPECT_EQ(67u, std::strlen(target));
+    FormatCommandParameters(target, "D:");
+    EXPECT_EQ(69u, std::strlen(target));
+    EXPECT_EQ(kCommandHead + "D:\\}", target);
+}
+
+TEST(LaunchContext, FailedPathQueryLeavesEverythingEmpty)
+{
+    FakeWindows windows;
+    windows.failingService = "GetModuleFileNameA";
+    const LaunchContext context = Build(windows);
+    EXPECT_STREQ("", context.drive);
+    EXPECT_STREQ("", context.folder);
+    EXPECT_STREQ("", context.commandParameters);
+}
+
+TEST(LaunchContext, PathOfExactly259BytesIsWhole)
+{
+    FakeWindows windows;
+    const std::string folder = "\\" + std::string(250, 'a') + "\\";
+    windows.modulePath = "D:" + folder + "x.exe";
+    ASSERT_EQ(259u, windows.modulePath.size());
+    const LaunchContext context = Build(windows);
+    EXPECT_FALSE(context.ownPathCut);
+    EXPECT_EQ(folder, context.folder);
+}
+
+TEST(LaunchContext, CutPathKeepsDriveAndCommandStringButNoFolder)
+{
+    // Under code page 932 two folders of 70 double-byte characters make an ANSI
+    // path of more than 259 bytes, although the path itself is legal.
+    std::string deepFolder = "\\";
+    for (int part = 0; part < 2; ++part) {
+        for (int i = 0; i < 70; ++i) {
+            deepFolder += "\x83\x5C";
+        }
+        deepFolder += "\\";
+    }
+    for (bool likeWindowsXp : {true, false}) {
+        FakeWindows windows;
+        windows.ansiCodePage = 932;
+        windows.cutsPathLikeWindowsXp = likeWindowsXp;
+        windows.modulePath = "D:" + deepFolder + "launch.exe";
+        const LaunchContext context = Build(windows);
+        EXPECT_TRUE(context.ownPathCut);
+        EXPECT_STREQ("D:", context.drive);
+        EXPECT_STREQ("", context.folder);
+        EXPECT_EQ(kCommandHead + "D:\\}", context.commandParameters);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#include "launcher/run_launcher.h"
+
+#include "tests/support/expect_start.h"
+#include "tests/support/fake_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string kCommandHead = "-runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {";
+
+int RunAgainst(FakeWindows& windows)
+{
+    return RunLauncher(windows.Services(), windows.Module());
+}
+
+TEST(RunLauncher, WithNothingInstalledStartsTheInstallerThroughTheShell)
+{
+    FakeWindows windows;
+    windows.modulePath = "D:\\launcher.exe";
+    EXPECT_EQ(0, RunAgainst(windows));
+    ExpectShellStart(windows, "D:\\Pictavera\\Setup.exe", kCommandHead + "D:\\}", "D:\\Pictavera\\");
+}
+
+TEST(RunLauncher, BeforeWindows7RunsTheInstallerAsACommandLine)
+{
+    FakeWindows windows;
+    windows.modulePath = "D:\\launcher.exe";
+    windows.versionAnswers = {{156, {6, 0, 6002}}};
+    EXPECT_EQ(0, RunAgainst(windows));
+    ExpectCommandLineStart(windows, "D:\\Pictavera\\Setup.exe");
+}
+
+TEST(RunLauncher, ExitCodeIsZeroWhateverTheStartReturns)
+{
+    for (DWORD major : {5u, 6u}) {
+        FakeWindows windows;
+        windows.versionAnswers = {{156, {major, 1, 7601}}};
+        windows.shellExecuteResult = 2;  // file not found
+        windows.winExecResult = 0;       // out of resources
+        EXPECT_EQ(0, RunAgainst(windows));
+        EXPECT_EQ(1u, windows.starts.size());
+    }
+}
+
+TEST(RunLauncher, JapaneseFolderEndingInTrailBackslashFindsTheInstallerBesideIt)
+{
+    FakeWindows windows;
+    windows.ansiCodePage = 932;
+    windows.modulePath = "D:\\dir\\\x83\x5C\\launcher.exe";
+    EXPECT_EQ(0, RunAgainst(windows));
+    ExpectShellStart(windows, "D:\\dir\\\x83\x5C\\Pictavera\\Setup.exe", kCommandHead + "D:\\}",
+                     "D:\\dir\\\x83\x5C\\Pictavera\\");
+}
+
+TEST(RunLauncher, NoOwnPathStartsTheInstallerFromARelativePath)
+{
+    FakeWindows windows;
+    windows.modulePath = "";
+    EXPECT_EQ(0, RunAgainst(windows));
+    ExpectShellStart(windows, "Pictavera\\Setup.exe", "", "Pictavera\\");
+}
+
+}  // namespace

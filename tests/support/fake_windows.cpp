@@ -1,0 +1,552 @@
+#include "tests/support/fake_windows.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+FakeWindows* current = nullptr;
+
+// Layout of the version-information block this model hands out. Real blocks
+// are a tree of named entries; the launcher only ever asks for the root, so a
+// tag, the resource kind and the fixed file information at a fixed offset do.
+constexpr char kBlockTag[8] = {'F', 'A', 'K', 'E', 'V', 'E', 'R', 'S'};
+constexpr std::size_t kKindOffset = 8;
+constexpr std::size_t kRootOffset = 40;
+constexpr std::size_t kBlockSize = kRootOffset + sizeof(VS_FIXEDFILEINFO) + 28;
+constexpr DWORD kFixedFileInfoSignature = 0xFEEF04BD;
+
+// A fixed record outside every block, for resources whose root pointer strays.
+VS_FIXEDFILEINFO strayRecord = {};
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+        const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+FakeKey* FindChild(FakeKey& parent, const std::string& name)
+{
+    for (auto& [childName, child] : parent.subkeys) {
+        if (SameName(childName, name)) {
+            return &child;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> SplitKeyPath(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == '\\') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    return parts;
+}
+
+bool Is64BitProcess()
+{
+    return sizeof(void*) == 8;
+}
+
+// --- Kernel ------------------------------------------------------------------
+
+DWORD WINAPI FakeGetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
+{
+    FakeWindows& w = FakeWindows::Current();
+    if (w.NextCallFails("GetModuleFileNameA") || module != w.Module() || size == 0) {
+        return 0;
+    }
+    const std::string& path = w.modulePath;
+    if (path.size() < size) {
+        std::memcpy(fileName, path.c_str(), path.size() + 1);
+        return static_cast<DWORD>(path.size());
+    }
+    if (w.cutsPathLikeWindowsXp) {
+        std::memcpy(fileName, path.data(), size);
+    } else {
+        std::memcpy(fileName, path.data(), size - 1);
+        fileName[size - 1] = '\0';
+    }
+    return size;
+}
+
+UINT WINAPI FakeGetACP()
+{
+    FakeWindows& w = FakeWindows::Current();
+    w.calls.push_back("GetACP");  // cannot fail
+    return w.ansiCodePage;
+}
+
+BOOL WINAPI FakeGetCPInfo(UINT codePage, LPCPINFO info)
+{
+    FakeWindows& w = FakeWindows::Current();
+    if (w.NextCallFails("GetCPInfo")) {
+        return 0;
+    }
+    auto found = w.codePages.find(codePage);
+    if (found == w.codePages.end()) {
+        return 0;
+    }
+    *info = found->second;
+    return 1;
+}
+
+BOOL WINAPI FakeGetVersionExA(LPOSVERSIONINFOA info)
+{
+    FakeWindows& w = FakeWindows::Current();
+    const DWORD size = info->dwOSVersionInfoSize;
+    w.versionRequestSizes.push_back(size);
+    if (w.NextCallFails("GetVersionExA")) {
+        return 0;
+    }
+    auto answer = w.versionAnswers.find(size);
+    if (answer == w.versionAnswers.end()) {
+        return 0;
+    }
+    info->dwMajorVersion = answer->second.major;
+    info->dwMinorVersion = answer->second.minor;
+    info->dwBuildNumber = answer->second.build;
+    info->dwPlatformId = 2;
+    return 1;
+}
+
+DWORD WINAPI FakeGetFileAttributesA(LPCSTR fileName)
+{
+    FakeWindows& w = FakeWindows::Current();
+    if (w.NextCallFails("GetFileAttributesA")) {
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    auto found = w.files.find(fileName);
+    return found == w.files.end() ? INVALID_FILE_ATTRIBUTES : found->second.attributes;
+}
+
+UINT WINAPI FakeWinExec(LPCSTR commandLine, UINT showCommand)
+{
+    FakeWindows& w = FakeWindows::Current();
+    const bool fails = w.NextCallFails("WinExec");
+    StartRequest request;
+    request.service = StartRequest::Service::CommandLine;
+    request.file = commandLine;
+    request.showCommand = static_cast<int>(showCommand);
+    w.starts.push_back(request);
+    return fails ? 0 : w.winExecResult;
+}
+
+int processHeap;
+
+HANDLE WINAPI FakeGetProcessHeap()
+{
+    FakeWindows& w = FakeWindows::Current();
+    return w.NextCallFails("GetProcessHeap") ? nullptr : &processHeap;
+}
+
+LPVOID WINAPI FakeHeapAlloc(HANDLE heap, DWORD /*flags*/, SIZE_T bytes)
+{
+    FakeWindows& w = FakeWindows::Current();
+    if (w.NextCallFails("HeapAlloc") || heap != &processHeap) {
+        return nullptr;
+    }
+    void* block = std::malloc(bytes == 0 ? 1 : bytes);
+    w.blocks[block] = bytes;
+    ++w.liveBlocks;
+    return block;
+}
+
+// A failing HeapFree still frees the block: the launcher cannot do more
+// than ask, and the model's accounting is about whether it asked.
+BOOL WINAPI FakeHeapFree(HANDLE heap, DWORD /*flags*/, LPVOID block)
+{
+    FakeWindows& w = FakeWindows::Current();
+    const bool fails = w.NextCallFails("HeapFree");
+    auto found = w.blocks.find(block);
+    if (heap != &processHeap || found == w.blocks.end()) {
+        ++w.badFrees;
+        return 0;
+    }
+    std::free(block);
+    w.blocks.erase(found);
+    --w.liveBlocks;
+    return fails ? 0 : 1;
+}
+
+// --- Registry ----------------------------------------------------------------
+
+LSTATUS WINAPI FakeRegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result)
+{
+    FakeWindows& w = FakeWindows::Current();
+    w.keyOpenAccess.push_back(access);
+    if (w.NextCallFails("RegOpenKeyExA")) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (options != 0 || result == nullptr) {
+        return 87;  // ERROR_INVALID_PARAMETER
+    }
+    FakeKey* node = nullptr;
+    if (key == HKEY_LOCAL_MACHINE) {
+        // A 32-bit process, or one that asks for it, sees the 32-bit view.
+        const bool view32 = !Is64BitProcess() || (access & KEY_WOW64_32KEY) != 0;
+        node = view32 ? &w.registry32 : &w.registry64;
+    } else {
+        auto open = w.handles.find(key);
+        if (open == w.handles.end()) {
+            return ERROR_INVALID_HANDLE;
+        }
+        node = open->second.key;
+    }
+    if (subKey != nullptr && subKey[0] != '\0') {
+        for (const std::string& part : SplitKeyPath(subKey)) {
+            node = FindChild(*node, part);
+            if (node == nullptr) {
+                return ERROR_FILE_NOT_FOUND;
+            }
+        }
+    }
+    if (node->openFails) {
+        return ERROR_ACCESS_DENIED;
+    }
+    HKEY handle = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(w.nextHandle));
+    w.nextHandle += 4;
+    w.handles[handle] = {node};
+    w.openedKeyNames.push_back(subKey != nullptr ? subKey : "");
+    ++w.openKeys;
+    if (w.openKeys > w.mostOpenKeys) {
+        w.mostOpenKeys = w.openKeys;
+    }
+    *result = handle;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS WINAPI FakeRegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameCapacity, LPDWORD reserved,
+                                 LPSTR className, LPDWORD classCapacity, PFILETIME lastWriteTime)
+{
+    FakeWindows& w = FakeWindows::Current();
+    if (w.NextCallFails("RegEnumKeyExA")) {
+        return ERROR_ACCESS_DENIED;
+    }
+    auto open = w.handles.find(key);
+    if (open == w.handles.end()) {
+        return ERROR_INVALID_HANDLE;
+    }
+    if (reserved != nullptr || nameCapacity == nullptr || (className != nullptr && classCapacity == nullptr)) {
+        return 87;  // ERROR_INVALID_PARAMETER
+    }
+    FakeKey& node = *open->second.key;
+    if (node.enumerationFailsAt >= 0 && static_cast<DWORD>(node.enumerationFailsAt) == index) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (index >= node.subkeys.size()) {
+        return ERROR_NO_MORE_ITEMS;
+    }
+    const std::string& entry = node.subkeys[index].first;
+    // The capacity counts the terminator; on success it is overwritten with the
+    // name's length without it.
+    if (entry.size() + 1 > *nameCapacity) {
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(name, entry.c_str(), entry.size() + 1);
+    *nameCapacity = static_cast<DWORD>(entry.size());
+    if (lastWriteTime != nullptr) {
+        *lastWriteTime = {0x12345678, 0x01D00000};
+    }
+    return ERROR_SUCCESS;
+}
+
+LSTATUS WINAPI FakeRegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                    LPDWORD dataSize)
+{
+    FakeWindows& w = FakeWindows::Current();
+    auto open = w.handles.find(key);
+    const bool fails = w.NextCallFails("RegQueryValueExA");
+    if (open == w.handles.end()) {
+        return ERROR_INVALID_HANDLE;
+    }
+    if (reserved != nullptr || (data != nullptr && dataSize == nullptr)) {
+        return 87;  // ERROR_INVALID_PARAMETER
+    }
+    FakeKey& node = *open->second.key;
+    auto value = node.values.find(valueName != nullptr ? valueName : "");
+    if (fails || node.queryFails) {
+        // A refused query leaves the buffer's content undefined.
+        if (data != nullptr) {
+            std::memset(data, 'Q', *dataSize);
+        }
+        return ERROR_ACCESS_DENIED;
+    }
+    if (value == node.values.end()) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    const std::string& bytes = value->second.bytes;
+    if (type != nullptr) {
+        *type = value->second.type;
+    }
+    if (data == nullptr) {
+        if (dataSize != nullptr) {
+            *dataSize = static_cast<DWORD>(bytes.size());
+        }
+        return ERROR_SUCCESS;
+    }
+    if (bytes.size() > *dataSize) {
+        // Windows reports the size needed and leaves the buffer undefined;
+        // here it holds the start of the value without a terminator.
+        std::memcpy(data, bytes.data(), *dataSize);
+        *dataSize = static_cast<DWORD>(bytes.size());
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(data, bytes.data(), bytes.size());
+    *dataSize = static_cast<DWORD>(bytes.size());
+    return ERROR_SUCCESS;
+}
+
+// A failing RegCloseKey still closes the handle, as with HeapFree.
+LSTATUS WINAPI FakeRegCloseKey(HKEY key)
+{
+    FakeWindows& w = FakeWindows::Current();
+    const bool fails = w.NextCallFails("RegCloseKey");
+    auto open = w.handles.find(key);
+    if (open == w.handles.end()) {
+        ++w.badCloses;
+        return ERROR_INVALID_HANDLE;
+    }
+    w.handles.erase(open);
+    --w.openKeys;
+    return fails ? ERROR_INVALID_HANDLE : ERROR_SUCCESS;
+}
+
+// --- Shell -------------------------------------------------------------------
+
+HINSTANCE WINAPI FakeShellExecuteA(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                                   INT showCommand)
+{
+    FakeWindows& w = FakeWindows::Current();
+    const bool fails = w.NextCallFails("ShellExecuteA");
+    StartRequest request;
+    request.service = StartRequest::Service::Shell;
+    request.windowGiven = window != nullptr;
+    request.verbGiven = verb != nullptr;
+    request.file = file != nullptr ? file : "";
+    request.parametersGiven = parameters != nullptr;
+    request.parameters = parameters != nullptr ? parameters : "";
+    request.directoryGiven = directory != nullptr;
+    request.directory = directory != nullptr ? directory : "";
+    request.showCommand = showCommand;
+    w.starts.push_back(request);
+    // SE_ERR_FNF (2) when the start is refused.
+    return reinterpret_cast<HINSTANCE>(fails ? std::uintptr_t{2} : w.shellExecuteResult);
+}
+
+// --- Version information -------------------------------------------------------
+
+const FakeFile* FindFile(const FakeWindows& w, LPCSTR fileName)
+{
+    auto found = w.files.find(fileName != nullptr ? fileName : "");
+    return found == w.files.end() ? nullptr : &found->second;
+}
+
+DWORD WINAPI FakeGetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle)
+{
+    FakeWindows& w = FakeWindows::Current();
+    if (handle != nullptr) {
+        *handle = 0;
+    }
+    if (w.NextCallFails("GetFileVersionInfoSizeA")) {
+        return 0;
+    }
+    const FakeFile* file = FindFile(w, fileName);
+    if (file == nullptr || file->resource == VersionResource::None) {
+        return 0;
+    }
+    return static_cast<DWORD>(kBlockSize);
+}
+
+BOOL WINAPI FakeGetFileVersionInfoA(LPCSTR fileName, DWORD /*handle*/, DWORD size, LPVOID data)
+{
+    FakeWindows& w = FakeWindows::Current();
+    if (w.NextCallFails("GetFileVersionInfoA")) {
+        return 0;
+    }
+    const FakeFile* file = FindFile(w, fileName);
+    if (file == nullptr || file->resource == VersionResource::None || file->resource == VersionResource::Unreadable ||
+        size < kBlockSize) {
+        return 0;
+    }
+    auto* block = static_cast<unsigned char*>(data);
+    std::memset(block, 0, size);
+    std::memcpy(block, kBlockTag, sizeof kBlockTag);
+    block[kKindOffset] = static_cast<unsigned char>(file->resource);
+    VS_FIXEDFILEINFO root = {};
+    root.dwSignature = kFixedFileInfoSignature;
+    root.dwStrucVersion = 0x00010000;
+    root.dwFileVersionMS = file->fileVersionMS;
+    root.dwFileVersionLS = file->fileVersionLS;
+    root.dwProductVersionMS = file->productVersionMS;
+    root.dwProductVersionLS = file->productVersionLS;
+    std::memcpy(block + kRootOffset, &root, sizeof root);
+    return 1;
+}
+
+BOOL WINAPI FakeVerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* value, PUINT valueLength)
+{
+    FakeWindows& w = FakeWindows::Current();
+    if (w.NextCallFails("VerQueryValueA")) {
+        return 0;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(block);
+    if (block == nullptr || std::memcmp(bytes, kBlockTag, sizeof kBlockTag) != 0 || subBlock == nullptr ||
+        std::strcmp(subBlock, "\\") != 0) {
+        return 0;
+    }
+    auto* blockStart = const_cast<unsigned char*>(bytes);  // VerQueryValueA hands out a writable pointer
+    switch (static_cast<VersionResource>(bytes[kKindOffset])) {
+        case VersionResource::Valid:
+            *value = blockStart + kRootOffset;
+            *valueLength = sizeof(VS_FIXEDFILEINFO);
+            return 1;
+        case VersionResource::ShortRootRecord:
+            // A damaged resource: the root value is 8 bytes and sits at the very
+            // end of the block, so a full record read from it runs past the block.
+            *value = blockStart + kBlockSize - 8;
+            *valueLength = 8;
+            return 1;
+        case VersionResource::RootOutsideBlock:
+            *value = &strayRecord;
+            *valueLength = sizeof(VS_FIXEDFILEINFO);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+PackedVersion PackVersion(unsigned major, unsigned minor, unsigned build, unsigned revision)
+{
+    return {static_cast<DWORD>((major << 16) | minor), static_cast<DWORD>((build << 16) | revision)};
+}
+
+FakeWindows::FakeWindows()
+{
+    if (current != nullptr) {
+        std::abort();  // one model at a time: the services find it through `current`
+    }
+    current = this;
+    // What Windows' GetCPInfo reports for a few pages (lead-byte pairs end with 0, 0).
+    CPINFO singleByte = {1, {'?', 0}, {0}};
+    codePages[1252] = singleByte;
+    codePages[1251] = singleByte;
+    codePages[437] = singleByte;
+    codePages[932] = {2, {'?', 0}, {0x81, 0x9F, 0xE0, 0xFC, 0, 0}};
+    codePages[936] = {2, {'?', 0}, {0x81, 0xFE, 0, 0}};
+    codePages[949] = {2, {'?', 0}, {0x81, 0xFE, 0, 0}};
+    codePages[950] = {2, {'?', 0}, {0x81, 0xFE, 0, 0}};
+    codePages[1361] = {2, {'?', 0}, {0x84, 0xD3, 0xD8, 0xDE, 0xE0, 0xF9, 0, 0}};
+    codePages[20932] = {2, {'?', 0}, {0x8E, 0x8E, 0xA1, 0xFE, 0, 0}};  // EUC-JP
+}
+
+FakeWindows::~FakeWindows()
+{
+    for (auto& [block, size] : blocks) {
+        (void)size;
+        std::free(block);
+    }
+    current = nullptr;
+}
+
+FakeWindows& FakeWindows::Current()
+{
+    if (current == nullptr) {
+        std::abort();
+    }
+    return *current;
+}
+
+bool FakeWindows::NextCallFails(const char* service)
+{
+    int earlier = 0;
+    for (const std::string& call : calls) {
+        earlier += call == service ? 1 : 0;
+    }
+    calls.push_back(service);
+    const bool byNumber = failingCall >= 0 && static_cast<std::size_t>(failingCall) == calls.size() - 1;
+    const bool byName = failingService == service && failingOccurrence == earlier;
+    return byNumber || byName;
+}
+
+HMODULE FakeWindows::Module() const
+{
+    return reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x00400000));
+}
+
+WindowsServices FakeWindows::Services() const
+{
+    WindowsServices os = {};
+    os.GetModuleFileNameA = &FakeGetModuleFileNameA;
+    os.GetACP = &FakeGetACP;
+    os.GetCPInfo = &FakeGetCPInfo;
+    os.GetVersionExA = &FakeGetVersionExA;
+    os.GetFileAttributesA = &FakeGetFileAttributesA;
+    os.WinExec = &FakeWinExec;
+    os.GetProcessHeap = &FakeGetProcessHeap;
+    os.HeapAlloc = &FakeHeapAlloc;
+    os.HeapFree = &FakeHeapFree;
+    os.RegOpenKeyExA = &FakeRegOpenKeyExA;
+    os.RegEnumKeyExA = &FakeRegEnumKeyExA;
+    os.RegQueryValueExA = &FakeRegQueryValueExA;
+    os.RegCloseKey = &FakeRegCloseKey;
+    os.ShellExecuteA = &FakeShellExecuteA;
+    os.GetFileVersionInfoSizeA = &FakeGetFileVersionInfoSizeA;
+    os.GetFileVersionInfoA = &FakeGetFileVersionInfoA;
+    os.VerQueryValueA = &FakeVerQueryValueA;
+    return os;
+}
+
+FakeKey& FakeWindows::Key(const std::string& path, bool view32)
+{
+    FakeKey* node = view32 ? &registry32 : &registry64;
+    for (const std::string& part : SplitKeyPath(path)) {
+        FakeKey* child = FindChild(*node, part);
+        if (child == nullptr) {
+            node->subkeys.emplace_back(part, FakeKey{});
+            child = &node->subkeys.back().second;
+        }
+        node = child;
+    }
+    return *node;
+}
+
+FakeKey& FakeWindows::AddInstallEntry(const std::string& entryName, const std::string& appName)
+{
+    FakeKey& application = Key(kApplicationKeyPath);
+    application.subkeys.emplace_back(entryName, FakeKey{});
+    FakeKey& entry = application.subkeys.back().second;
+    entry.values["AppName"] = {REG_SZ, appName + std::string(1, '\0')};
+    return entry;
+}
+
+FakeFile& FakeWindows::AddExecutable(const std::string& path, PackedVersion product, PackedVersion file)
+{
+    FakeFile& entry = files[path];
+    entry.attributes = FILE_ATTRIBUTE_ARCHIVE;
+    entry.resource = VersionResource::Valid;
+    entry.productVersionMS = product.ms;
+    entry.productVersionLS = product.ls;
+    entry.fileVersionMS = file.ms;
+    entry.fileVersionLS = file.ls;
+    return entry;
+}

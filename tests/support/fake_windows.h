@@ -1,0 +1,143 @@
+// An in-memory Windows for the launcher's tests. It fills the same record of
+// services the real system fills, and models what the launcher relies on: its
+// module path (cut as Windows XP or later versions cut it), the ANSI code page
+// and its lead bytes, the version answers per request size, a registry with
+// two views and typed values, files with attributes and version resources, the
+// process heap, and a log of every start request. It counts open key handles
+// and live heap blocks, and can make any one service call fail.
+#pragma once
+
+#include "platform/windows_services.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct StartRequest {
+    enum class Service { Shell, CommandLine };
+    Service service = Service::Shell;
+    bool windowGiven = false;
+    bool verbGiven = false;
+    std::string file;  // the file handed to the shell, or the whole command line
+    bool parametersGiven = false;
+    std::string parameters;
+    bool directoryGiven = false;
+    std::string directory;
+    int showCommand = -1;
+};
+
+struct VersionAnswer {
+    DWORD major;
+    DWORD minor;
+    DWORD build;
+};
+
+enum class VersionResource {
+    None,              // no version resource: the size query answers 0
+    Valid,             // a block whose root holds the fixed file information
+    Unreadable,        // the size is known but reading the block fails
+    NoRootRecord,      // the block is read but has no root record
+    ShortRootRecord,   // the root record is reported shorter than the fixed file information
+    RootOutsideBlock,  // the root record pointer lies outside the block
+};
+
+struct FakeFile {
+    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+    VersionResource resource = VersionResource::None;
+    DWORD productVersionMS = 0;
+    DWORD productVersionLS = 0;
+    DWORD fileVersionMS = 0;
+    DWORD fileVersionLS = 0;
+};
+
+struct FakeValue {
+    DWORD type = REG_SZ;
+    std::string bytes;  // stored as is: a string value carries its terminator only if given one
+};
+
+struct FakeKey {
+    std::vector<std::pair<std::string, FakeKey>> subkeys;  // in enumeration order
+    std::map<std::string, FakeValue> values;
+    bool openFails = false;
+    long enumerationFailsAt = -1;  // the index at which enumeration reports an error
+    bool queryFails = false;
+};
+
+// Four 16-bit numbers packed the way VS_FIXEDFILEINFO holds them.
+struct PackedVersion {
+    DWORD ms;
+    DWORD ls;
+};
+PackedVersion PackVersion(unsigned major, unsigned minor, unsigned build, unsigned revision);
+
+class FakeWindows {
+public:
+    FakeWindows();
+    ~FakeWindows();
+    FakeWindows(const FakeWindows&) = delete;
+    FakeWindows& operator=(const FakeWindows&) = delete;
+
+    // The record, filled with this model's services.
+    WindowsServices Services() const;
+    // The module handle the launcher is given.
+    HMODULE Module() const;
+
+    // --- The system the launcher sees -----------------------------------
+    std::string modulePath = "D:\\launcher.exe";
+    // Windows XP fills the whole buffer without a terminator when the path
+    // does not fit; later versions cut it to the buffer and terminate it.
+    bool cutsPathLikeWindowsXp = false;
+    UINT ansiCodePage = 1252;
+    std::map<UINT, CPINFO> codePages;  // what GetCPInfo answers; filled with Windows' answers for common pages
+    // What GetVersionExA answers for each record size; a size not here is refused.
+    std::map<DWORD, VersionAnswer> versionAnswers = {{156, {6, 1, 7601}}, {148, {6, 1, 7601}}};
+    // HKEY_LOCAL_MACHINE as a 32-bit program sees it, and the 64-bit view.
+    FakeKey registry32;
+    FakeKey registry64;
+    std::map<std::string, FakeFile> files;
+    std::uintptr_t shellExecuteResult = 42;  // above 32: success
+    UINT winExecResult = 33;                 // above 31: success
+
+    // --- Fault injection ---------------------------------------------------
+    // The service call with this number (0 for the first call) fails the way
+    // that service fails; -1 for none.
+    long failingCall = -1;
+    // Or: the `failingOccurrence`-th call (from 0) of the service named here.
+    std::string failingService;
+    int failingOccurrence = 0;
+
+    // --- What the launcher did ---------------------------------------------
+    std::vector<std::string> calls;  // service names, in call order
+    std::vector<StartRequest> starts;
+    std::vector<DWORD> versionRequestSizes;
+    std::vector<REGSAM> keyOpenAccess;
+    std::vector<std::string> openedKeyNames;  // sub-key names passed to successful opens
+    int openKeys = 0;
+    int mostOpenKeys = 0;
+    int badCloses = 0;
+    int liveBlocks = 0;
+    int badFrees = 0;
+
+    // --- Building the registry and the disc --------------------------------
+    // The key below HKEY_LOCAL_MACHINE in the given view, created with its parents.
+    FakeKey& Key(const std::string& path, bool view32 = true);
+    // An install entry below the application key with AppName as a string value.
+    FakeKey& AddInstallEntry(const std::string& entryName, const std::string& appName);
+    // An executable with the given product (and file) version.
+    FakeFile& AddExecutable(const std::string& path, PackedVersion product, PackedVersion file = {0, 0});
+
+    // Used by the service functions.
+    static FakeWindows& Current();
+    bool NextCallFails(const char* service);
+    struct OpenKey {
+        FakeKey* key;
+    };
+    std::map<HKEY, OpenKey> handles;
+    std::map<void*, std::size_t> blocks;
+    unsigned nextHandle = 0x1000;
+};
+
+// The registry path the launcher reads.
+constexpr char kApplicationKeyPath[] = "SOFTWARE\\Velmora\\Pictavera";
