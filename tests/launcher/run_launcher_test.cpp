@@ -1,6 +1,7 @@
 #include "launcher/run_launcher.h"
 
 #include "tests/support/expect_start.h"
+#include "tests/support/expect_tidy.h"
 #include "tests/support/fake_windows.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,73 @@ TEST(RunLauncher, NoOwnPathStartsTheInstallerFromARelativePath)
     windows.modulePath = "";
     EXPECT_EQ(0, RunAgainst(windows));
     ExpectShellStart(windows, "Pictavera\\Setup.exe", "", "Pictavera\\");
+}
+
+constexpr char kApp[] = "C:\\Program Files\\Pictavera\\Pictavera.exe";
+
+TEST(RunLauncher, StartsTheRegisteredCopyInsteadOfTheInstaller)
+{
+    for (DWORD major : {5u, 6u}) {  // whatever the Windows version
+        FakeWindows windows;
+        windows.modulePath = "D:\\launcher.exe";
+        windows.versionAnswers = {{156, {major, 1, 7601}}};
+        windows.AddInstallEntry("{8E1C}", kApp);
+        windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
+        EXPECT_EQ(0, RunAgainst(windows));
+        ExpectShellStart(windows, kApp, kCommandHead + "D:\\}", nullptr);
+        ExpectTidy(windows);
+    }
+}
+
+TEST(RunLauncher, RegisteredCopyFromAFolderOnTheDiscStillGetsTheDriveRoot)
+{
+    FakeWindows windows;
+    windows.modulePath = "E:\\Disk1\\Tools\\launch.exe";
+    windows.AddInstallEntry("{8E1C}", kApp);
+    windows.AddExecutable(kApp, PackVersion(1, 5, 24, 504));
+    EXPECT_EQ(0, RunAgainst(windows));
+    ExpectShellStart(windows, kApp, kCommandHead + "E:\\}", nullptr);
+}
+
+TEST(RunLauncher, RejectedCopyFallsBackToTheInstaller)
+{
+    FakeWindows windows;
+    windows.modulePath = "D:\\launcher.exe";
+    windows.AddInstallEntry("{8E1C}", kApp);
+    windows.AddExecutable(kApp, PackVersion(2, 0, 25, 0), PackVersion(2, 0, 24, 0));
+    EXPECT_EQ(0, RunAgainst(windows));
+    ExpectShellStart(windows, "D:\\Pictavera\\Setup.exe", kCommandHead + "D:\\}", "D:\\Pictavera\\");
+    ExpectTidy(windows);
+}
+
+TEST(RunLauncher, RegisteredCopyThatFailsToStartDoesNotStartTheInstaller)
+{
+    FakeWindows windows;
+    windows.AddInstallEntry("{8E1C}", kApp);
+    windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
+    windows.shellExecuteResult = 2;
+    EXPECT_EQ(0, RunAgainst(windows));
+    ASSERT_EQ(1u, windows.starts.size());
+    EXPECT_EQ(kApp, windows.starts[0].file);
+}
+
+TEST(RunLauncher, CutOwnPathStillStartsARegisteredCopyButNoInstaller)
+{
+    const std::string deep = "D:\\" + std::string(300, 'a') + "\\launch.exe";
+    {
+        FakeWindows windows;
+        windows.modulePath = deep;
+        windows.AddInstallEntry("{8E1C}", kApp);
+        windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
+        EXPECT_EQ(0, RunAgainst(windows));
+        ExpectShellStart(windows, kApp, kCommandHead + "D:\\}", nullptr);
+    }
+    {
+        FakeWindows windows;
+        windows.modulePath = deep;
+        EXPECT_EQ(0, RunAgainst(windows));
+        EXPECT_TRUE(windows.starts.empty());
+    }
 }
 
 }  // namespace

@@ -424,7 +424,11 @@ BOOL WINAPI FakeVerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* value, PU
             *value = blockStart + kBlockSize - 8;
             *valueLength = 8;
             return 1;
-        case VersionResource::RootOutsideBlock:
+        case VersionResource::ShortRootLength:
+        *value = blockStart + kRootOffset;
+        *valueLength = 8;
+        return 1;
+    case VersionResource::RootOutsideBlock:
             *value = &strayRecord;
             *valueLength = sizeof(VS_FIXEDFILEINFO);
             return 1;

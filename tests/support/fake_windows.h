@@ -39,7 +39,8 @@ enum class VersionResource {
     Valid,             // a block whose root holds the fixed file information
     Unreadable,        // the size is known but reading the block fails
     NoRootRecord,      // the block is read but has no root record
-    ShortRootRecord,   // the root record is reported shorter than the fixed file information
+    ShortRootRecord,   // an 8-byte root record at the very end of the block
+    ShortRootLength,   // the root record lies inside the block but is reported as 8 bytes
     RootOutsideBlock,  // the root record pointer lies outside the block
 };
 

@@ -1,0 +1,99 @@
+#include "launcher/registered_copy_launch.h"
+
+#include "launcher/path_buffer.h"
+#include "launcher/product_version.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char kApplicationKey[] = "SOFTWARE\\Velmora\\Pictavera";
+constexpr char kAppNameValue[] = "AppName";
+
+// A 32-bit program on 64-bit Windows sees the 32-bit view of the registry,
+// where the installer writes the entries; a 64-bit build asks for that view.
+constexpr REGSAM kRegistryAccess = KEY_READ | (sizeof(void*) == 8 ? KEY_WOW64_32KEY : 0);
+
+// Reads AppName into `appName`, or leaves it empty. The value's type is not
+// examined. A value that did not fit (its content is then undefined), or that
+// fills the whole buffer without a terminator, is taken as empty rather than
+// cut to some other path; a value stored without its terminator is ended
+// where its data ends.
+void ReadAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& appName)
+{
+    appName[0] = '\0';
+    DWORD type = REG_NONE;
+    DWORD size = sizeof appName;
+    const LSTATUS result =
+        os.RegQueryValueExA(entryKey, kAppNameValue, nullptr, &type, reinterpret_cast<LPBYTE>(appName), &size);
+    if (result != ERROR_SUCCESS || size > sizeof appName) {
+        appName[0] = '\0';
+    } else if (size < sizeof appName) {
+        appName[size] = '\0';
+    } else if (std::memchr(appName, '\0', sizeof appName) == nullptr) {
+        appName[0] = '\0';
+    }
+}
+
+// Opens one install entry and starts its executable if it qualifies. Returns
+// whether a start was requested. The entry's key is closed on every path.
+bool TryInstallEntry(const WindowsServices& os, HKEY applicationKey, const char* entryName,
+                     const char* commandParameters)
+{
+    HKEY entryKey = nullptr;
+    if (os.RegOpenKeyExA(applicationKey, entryName, 0, kRegistryAccess, &entryKey) != ERROR_SUCCESS) {
+        return false;
+    }
+    PathBuffer appName;
+    ReadAppName(os, entryKey, appName);
+
+    bool launched = false;
+    if (IsExistingFile(os, appName) == 1) {
+        ProductVersion version = {0, 0, 0, 0};
+        if (ReadProductVersion(os, appName, version) == 0 && IsAcceptedProductVersion(version)) {
+            launched = true;
+            os.ShellExecuteA(nullptr, nullptr, appName, commandParameters, nullptr, SW_SHOWNORMAL);
+        }
+    }
+    os.RegCloseKey(entryKey);
+    return launched;
+}
+
+}  // namespace
+
+int IsExistingFile(const WindowsServices& os, const char* path)
+{
+    if (path == nullptr) {
+        return 0;
+    }
+    const DWORD attributes = os.GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return 0;
+    }
+    return 1;
+}
+
+bool TryLaunchRegisteredCopy(const WindowsServices& os, const LaunchContext& context)
+{
+    HKEY applicationKey = nullptr;
+    if (os.RegOpenKeyExA(HKEY_LOCAL_MACHINE, kApplicationKey, 0, kRegistryAccess, &applicationKey) != ERROR_SUCCESS) {
+        return false;
+    }
+
+    bool launched = false;
+    for (DWORD index = 0; !launched; ++index) {
+        PathBuffer entryName = {};
+        DWORD capacity = sizeof entryName;  // in characters; the call overwrites it
+        FILETIME lastWriteTime = {};
+        if (os.RegEnumKeyExA(applicationKey, index, entryName, &capacity, nullptr, nullptr, nullptr, &lastWriteTime) !=
+            ERROR_SUCCESS) {
+            break;
+        }
+        entryName[sizeof entryName - 1] = '\0';
+        if (entryName[0] != '\0') {
+            launched = TryInstallEntry(os, applicationKey, entryName, context.commandParameters);
+        }
+    }
+    os.RegCloseKey(applicationKey);
+    return launched;
+}

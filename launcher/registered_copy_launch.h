@@ -1,0 +1,17 @@
+// Before the installer is considered: start an installed copy of Pictavera.
+// Installed copies are registered as sub-keys of
+// HKEY_LOCAL_MACHINE\SOFTWARE\Velmora\Pictavera, each naming its executable in
+// the string value AppName.
+#pragma once
+
+#include "launcher/launch_context.h"
+#include "platform/windows_services.h"
+
+// Visits the install entries in the order Windows enumerates them and starts,
+// through the shell with the command string, the first whose executable exists
+// as a file and whose product version is accepted. Returns whether a start was
+// requested, whatever became of it.
+bool TryLaunchRegisteredCopy(const WindowsServices& os, const LaunchContext& context);
+
+// 1 when `path` names an existing file that is not a folder, else 0.
+int IsExistingFile(const WindowsServices& os, const char* path);

@@ -1,0 +1,264 @@
+#include "launcher/registered_copy_launch.h"
+
+#include "tests/support/expect_start.h"
+#include "tests/support/expect_tidy.h"
+#include "tests/support/fake_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr char kAppKey[] = "SOFTWARE\\Velmora\\Pictavera";
+constexpr char kApp[] = "C:\\Program Files\\Pictavera\\Pictavera.exe";
+constexpr char kOtherApp[] = "C:\\Pictavera 2\\Pictavera.exe";
+const std::string kParameters = "-runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {D:\\}";
+
+bool Scan(FakeWindows& windows, const std::string& commandParameters = kParameters)
+{
+    LaunchContext context = {};
+    std::memcpy(context.commandParameters, commandParameters.c_str(), commandParameters.size() + 1);
+    return TryLaunchRegisteredCopy(windows.Services(), context);
+}
+
+bool WasOpened(const FakeWindows& windows, const std::string& entryName)
+{
+    return std::count(windows.openedKeyNames.begin(), windows.openedKeyNames.end(), entryName) > 0;
+}
+
+TEST(TryLaunchRegisteredCopy, NoApplicationKeyStartsNothing)
+{
+    FakeWindows windows;
+    windows.Key("SOFTWARE\\Velmora");  // the maker, but not the application
+    EXPECT_FALSE(Scan(windows));
+    EXPECT_TRUE(windows.starts.empty());
+    ExpectTidy(windows);
+}
+
+TEST(TryLaunchRegisteredCopy, ApplicationKeyWithoutEntriesStartsNothing)
+{
+    FakeWindows windows;
+    windows.Key(kAppKey).values["AppName"] = {REG_SZ, std::string(kApp) + '\0'};  // ignored: not an entry
+    windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
+    EXPECT_FALSE(Scan(windows));
+    EXPECT_TRUE(windows.starts.empty());
+    EXPECT_EQ(1, std::count(windows.calls.begin(), windows.calls.end(), "RegEnumKeyExA"));
+    ExpectTidy(windows);
+}
+
+TEST(TryLaunchRegisteredCopy, StartsAQualifyingCopyThroughTheShell)
+{
+    FakeWindows windows;
+    windows.AddInstallEntry("{A}", kApp);
+    windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
+    EXPECT_TRUE(Scan(windows));
+    ExpectShellStart(windows, kApp, kParameters, nullptr);
+    ExpectTidy(windows);
+}
+
+TEST(TryLaunchRegisteredCopy, PassesTheCommandStringUnchangedEvenWhenEmpty)
+{
+    FakeWindows windows;
+    windows.AddInstallEntry("{A}", kApp);
+    windows.AddExecutable(kApp, PackVersion(1, 5, 24, 504));
+    EXPECT_TRUE(Scan(windows, ""));
+    ExpectShellStart(windows, kApp, "", nullptr);
+}
+
+TEST(TryLaunchRegisteredCopy, FirstQualifyingEntryWinsAndLaterOnesAreNeverOpened)
+{
+    FakeWindows windows;
+    windows.AddInstallEntry("first", kApp);
+    windows.AddInstallEntry("second", kOtherApp);
+    windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
+    windows.AddExecutable(kOtherApp, PackVersion(9, 0, 24, 0));  // higher, but later
+    EXPECT_TRUE(Scan(windows));
+    ExpectShellStart(windows, kApp, kParameters, nullptr);
+    EXPECT_FALSE(WasOpened(windows, "second"));
+    ExpectTidy(windows);
+}
+
+TEST(TryLaunchRegisteredCopy, FailedStartStillCountsAsAStart)
+{
+    FakeWindows windows;
+    windows.AddInstallEntry("first", kApp);
+    windows.AddInstallEntry("second", kOtherApp);
+    windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
+    windows.AddExecutable(kOtherApp, PackVersion(2, 0, 24, 0));
+    windows.shellExecuteResult = 2;  // the shell could not find the file
+    EXPECT_TRUE(Scan(windows));
+    EXPECT_EQ(1u, windows.starts.size());
+    ExpectTidy(windows);
+}
+
+// Each case registers a bad entry and, after it, a good one: the bad one must
+// be passed over and the scan go on to start the good one.
+TEST(TryLaunchRegisteredCopy, PassesOverEntriesThatDoNotQualify)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FakeWindows&, FakeKey& badEntry)> spoil;
+    };
+    auto withAppName = [](std::string bytes, DWORD type = REG_SZ) {
+        return [bytes, type](FakeWindows&, FakeKey& entry) { entry.values["AppName"] = {type, bytes}; };
+    };
+    const std::string bad = "C:\\bad\\app.exe";
+    const Case cases[] = {
+        {"AppName names a folder",
+         [&](FakeWindows& w, FakeKey&) { w.AddExecutable(bad, PackVersion(2, 0, 24, 0)).attributes = 0x10; }},
+        {"AppName names a missing file", [](FakeWindows&, FakeKey&) {}},
+        {"no version resource",
+         [&](FakeWindows& w, FakeKey&) { w.files[bad] = FakeFile{}; }},  // a text file, say
+        {"unreadable version resource",
+         [&](FakeWindows& w, FakeKey&) {
+             w.AddExecutable(bad, PackVersion(2, 0, 24, 0)).resource = VersionResource::Unreadable;
+         }},
+        {"version resource without root record",
+         [&](FakeWindows& w, FakeKey&) {
+             w.AddExecutable(bad, PackVersion(2, 0, 24, 0)).resource = VersionResource::NoRootRecord;
+         }},
+        {"root record too short",
+         [&](FakeWindows& w, FakeKey&) {
+             w.AddExecutable(bad, PackVersion(2, 0, 24, 0)).resource = VersionResource::ShortRootRecord;
+         }},
+        {"rejected product version",
+         [&](FakeWindows& w, FakeKey&) { w.AddExecutable(bad, PackVersion(1, 5, 24, 503)); }},
+        {"file version accepted, product version not",
+         [&](FakeWindows& w, FakeKey&) {
+             w.AddExecutable(bad, PackVersion(2, 0, 25, 0), PackVersion(2, 0, 24, 5));
+         }},
+        {"entry cannot be opened",
+         [&](FakeWindows& w, FakeKey& entry) {
+             w.AddExecutable(bad, PackVersion(2, 0, 24, 0));
+             entry.openFails = true;
+         }},
+        {"no AppName value",
+         [&](FakeWindows& w, FakeKey& entry) {
+             w.AddExecutable(bad, PackVersion(2, 0, 24, 0));
+             entry.values.clear();
+             entry.values["Path"] = {REG_SZ, bad + '\0'};
+         }},
+        {"AppName query refused",
+         [&](FakeWindows& w, FakeKey& entry) {
+             w.AddExecutable(bad, PackVersion(2, 0, 24, 0));
+             entry.queryFails = true;
+         }},
+        // The query reports more data than fits: its buffer holds an existing
+        // path and a terminator, but the content is undefined and not used.
+        {"AppName longer than the buffer",
+         [&](FakeWindows& w, FakeKey& entry) {
+             w.AddExecutable(bad, PackVersion(2, 0, 24, 0));
+             entry.values["AppName"] = {REG_SZ, bad + '\0' + std::string(300, 'x')};
+         }},
+        // 260 bytes without a terminator: cutting it would name another file.
+        {"AppName fills the buffer without a terminator",
+         [&](FakeWindows& w, FakeKey& entry) {
+             const std::string full(260, 'a');
+             w.AddExecutable(full.substr(0, 259), PackVersion(2, 0, 24, 0));
+             entry.values["AppName"] = {REG_SZ, full};
+         }},
+        {"environment reference is not expanded",
+         [&](FakeWindows& w, FakeKey& entry) {
+             w.AddExecutable("C:\\Program Files\\bad.exe", PackVersion(2, 0, 24, 0));
+             entry.values["AppName"] = {REG_EXPAND_SZ, std::string("%ProgramFiles%\\bad.exe") + '\0'};
+         }},
+        {"value of another type that names nothing", withAppName(std::string("\x01\x00\x00\x00", 4), REG_DWORD)},
+    };
+    for (const Case& c : cases) {
+        FakeWindows windows;
+        FakeKey& badEntry = windows.AddInstallEntry("bad", bad);
+        c.spoil(windows, badEntry);
+        windows.AddInstallEntry("good-entry-with-a-longer-name", kApp);
+        windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
+        EXPECT_TRUE(Scan(windows)) << c.what;
+        ExpectShellStart(windows, kApp, kParameters, nullptr);
+        ExpectTidy(windows);
+    }
+}
+
+TEST(TryLaunchRegisteredCopy, EntryWithEmptyNameIsNotOpened)
+{
+    FakeWindows windows;
+    windows.AddInstallEntry("", kApp);
+    windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
+    EXPECT_FALSE(Scan(windows));
+    EXPECT_FALSE(WasOpened(windows, ""));
+    ExpectTidy(windows);
+}
+
+TEST(TryLaunchRegisteredCopy, EnumerationErrorEndsTheScan)
+{
+    FakeWindows windows;
+    windows.AddInstallEntry("missing", "C:\\nowhere.exe");
+    windows.AddInstallEntry("unreachable", kApp);
+    windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
+    windows.Key(kAppKey).enumerationFailsAt = 1;
+    EXPECT_FALSE(Scan(windows));
+    EXPECT_TRUE(windows.starts.empty());
+    ExpectTidy(windows);
+}
+
+TEST(TryLaunchRegisteredCopy, AppNameWithoutTerminatorEndsWhereItsDataEnds)
+{
+    for (std::size_t length : {std::string(kApp).size(), std::size_t{259}}) {
+        FakeWindows windows;
+        std::string path = kApp;
+        path.resize(length, 'p');
+        FakeKey& entry = windows.AddInstallEntry("{A}", "");
+        entry.values["AppName"] = {REG_SZ, path};  // no terminator stored
+        windows.AddExecutable(path, PackVersion(2, 0, 24, 0));
+        EXPECT_TRUE(Scan(windows)) << "length " << length;
+        ExpectShellStart(windows, path, kParameters, nullptr);
+    }
+}
+
+TEST(TryLaunchRegisteredCopy, EnvironmentReferenceIsUsedLiterally)
+{
+    FakeWindows windows;
+    const std::string literal = "%ProgramFiles%\\Pictavera\\Pictavera.exe";
+    windows.AddInstallEntry("{A}", literal).values["AppName"].type = REG_EXPAND_SZ;
+    windows.AddExecutable(literal, PackVersion(2, 0, 24, 0));
+    EXPECT_TRUE(Scan(windows));
+    ExpectShellStart(windows, literal, kParameters, nullptr);
+}
+
+TEST(TryLaunchRegisteredCopy, ReadsTheViewA32BitProgramSees)
+{
+    FakeWindows windows;
+    // The 64-bit view holds an entry a 32-bit launcher could never see.
+    FakeKey& app64 = windows.Key(kAppKey, false);
+    app64.subkeys.emplace_back("{64}", FakeKey{});
+    app64.subkeys.back().second.values["AppName"] = {REG_SZ, std::string(kOtherApp) + '\0'};
+    windows.AddExecutable(kOtherApp, PackVersion(2, 0, 24, 0));
+    windows.AddInstallEntry("{32}", kApp);
+    windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
+
+    EXPECT_TRUE(Scan(windows));
+    ExpectShellStart(windows, kApp, kParameters, nullptr);
+    for (REGSAM access : windows.keyOpenAccess) {
+        EXPECT_EQ(KEY_READ, access & ~KEY_WOW64_32KEY);
+    }
+}
+
+TEST(IsExistingFile, FilesYesFoldersAndMissingNo)
+{
+    FakeWindows windows;
+    windows.files["C:\\file"].attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    windows.files["C:\\normal"].attributes = FILE_ATTRIBUTE_NORMAL;
+    windows.files["C:\\folder"].attributes = FILE_ATTRIBUTE_DIRECTORY;
+    windows.files["C:\\hidden folder"].attributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN;
+    const WindowsServices os = windows.Services();
+    EXPECT_EQ(1, IsExistingFile(os, "C:\\file"));
+    EXPECT_EQ(1, IsExistingFile(os, "C:\\normal"));
+    EXPECT_EQ(0, IsExistingFile(os, "C:\\folder"));
+    EXPECT_EQ(0, IsExistingFile(os, "C:\\hidden folder"));
+    EXPECT_EQ(0, IsExistingFile(os, "C:\\missing"));
+    EXPECT_EQ(0, IsExistingFile(os, ""));
+    EXPECT_EQ(0, IsExistingFile(os, nullptr));
+}
+
+}  // namespace
