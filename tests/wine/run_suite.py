@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the real launcher.exe (the x86_64 build) under Wine.
+
+One private Wine prefix is made per suite run. For each scenario the disc
+folder is laid out afresh and mapped to D:, the install entries are written
+into the 32-bit registry view, the Windows version is set, the launcher is
+run and everything it started is waited for. Every program the launcher
+could start is a stub that records how it was started, so each scenario
+asserts exactly which program started, with which command line, working
+folder and show state, that nothing else started, and that the launcher
+exited with 0.
+
+    run_suite.py --launcher launcher.exe --stubs DIR --work DIR [--only NAME...]
+"""
+import argparse
+import glob
+import os
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_prefix import SetupError, WinePrefix, read_record, registry_file  # noqa: E402
+
+COMMAND = "-runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {%s\\}"
+APP = "C:\\apps\\%s\\Pictavera.exe"
+
+
+def app(stub):
+    return ("sz", APP % stub)
+
+
+class Scenario:
+    def __init__(self, name, windows, expect, entries=None, launcher="launcher.exe", folder="", lang=None,
+                 planted_dll=False, planted_exe=None, run=None, entries64=None):
+        self.name = name
+        self.windows = windows          # winecfg -v name
+        self.expect = expect            # ("installer", "shell"|"cmdline"), ("app", stub), ("planted dll",)
+        self.entries = entries          # None: no application key; else [(name, (type, value))]
+        self.launcher = launcher        # the launcher's file name on the disc
+        self.folder = folder            # the launcher's folder below D:\, with a trailing backslash
+        self.lang = lang                # locale, which sets Wine's ANSI code page
+        self.planted_dll = planted_dll  # a version.dll beside the launcher, with native DLLs preferred
+        self.planted_exe = planted_exe  # a program planted on the disc, as a path below D:\
+        self.run = run                  # run this program of the disc instead of the launcher
+        self.entries64 = entries64      # entries in the 64-bit view only
+
+
+SCENARIOS = [
+    # Windows 7: the installer is started through the shell.
+    Scenario("typical run: registered copy 2.0.24.0 is started", "win7", ("app", "app_2_0_24_0"),
+             entries=[("{8E1C}", app("app_2_0_24_0"))]),
+    Scenario("typical run: nothing installed, installer through the shell", "win7", ("installer", "shell")),
+    Scenario("application key without entries", "win7", ("installer", "shell"), entries=[]),
+    Scenario("1.5.24.504 accepted", "win7", ("app", "app_1_5_24_504"), entries=[("e", app("app_1_5_24_504"))]),
+    Scenario("1.5.24.503 rejected", "win7", ("installer", "shell"), entries=[("e", app("app_1_5_24_503"))]),
+    Scenario("product 2.0.25.0 rejected although file version is 2.0.24.5", "win7", ("installer", "shell"),
+             entries=[("e", app("app_2_0_25_0"))]),
+    Scenario("product 2.0.24.5 accepted although file version is 2.0.25.0", "win7", ("app", "app_2_0_24_5"),
+             entries=[("e", app("app_2_0_24_5"))]),
+    Scenario("65535.0.24.0 accepted", "win7", ("app", "app_65535_0_24_0"),
+             entries=[("e", app("app_65535_0_24_0"))]),
+    Scenario("0.5.24.504 rejected", "win7", ("installer", "shell"), entries=[("e", app("app_0_5_24_504"))]),
+    Scenario("entry naming a folder is passed over", "win7", ("installer", "shell"),
+             entries=[("e", ("sz", "C:\\apps\\folder.exe"))]),
+    Scenario("executable without version resource is passed over", "win7", ("installer", "shell"),
+             entries=[("e", app("noversion"))]),
+    Scenario("environment reference is not expanded", "win7", ("installer", "shell"),
+             entries=[("e", ("expand_sz", "%SystemDrive%\\apps\\app_2_0_24_0\\Pictavera.exe"))]),
+    Scenario("number value is passed over", "win7", ("installer", "shell"), entries=[("e", ("dword", 0x41))]),
+    Scenario("binary value holding a path is used: the type is not examined", "win7", ("app", "app_2_0_24_0"),
+             entries=[("e", ("binary", (APP % "app_2_0_24_0").encode() + b"\0"))]),
+    Scenario("two qualifying entries: only the first is started", "win7", ("app", "app_2_0_24_0"),
+             entries=[("1-first", app("app_2_0_24_0")), ("2-second", app("app_1_5_24_504"))]),
+    Scenario("rejected entry, then a qualifying one", "win7", ("app", "app_2_0_24_5"),
+             entries=[("1-old", app("app_1_5_24_503")), ("2-new", app("app_2_0_24_5"))]),
+    Scenario("entry in the 64-bit view only is not seen", "win7", ("installer", "shell"),
+             entries64=[("e", app("app_2_0_24_0"))]),
+    Scenario("launcher in a folder: installer beside it, drive root as parameter", "win7", ("installer", "shell"),
+             folder="Disk1\\Tools\\", launcher="launch.exe"),
+    Scenario("launcher in a folder: registered copy gets the drive root", "win7", ("app", "app_2_0_24_0"),
+             folder="Disk1\\Tools\\", launcher="launch.exe", entries=[("e", app("app_2_0_24_0"))]),
+    Scenario("code page 932: launcher name starting with a character whose second byte is 0x5C", "win7",
+             ("installer", "shell"), folder="\u30bd\\", launcher="\u30bdlaunch.exe", lang="ja_JP.UTF-8"),
+    Scenario("planted version.dll is not loaded (Windows 7)", "win7", ("app", "app_2_0_24_0"),
+             entries=[("e", app("app_2_0_24_0"))], planted_dll=True),
+    Scenario("control: a program importing version.dll loads the planted copy", "win7", ("planted dll",),
+             planted_dll=True, run="naive_importer.exe"),
+    Scenario("Windows 10: installer through the shell", "win10", ("installer", "shell")),
+    Scenario("Windows 10: registered copy", "win10", ("app", "app_1_5_24_504"),
+             entries=[("e", app("app_1_5_24_504"))]),
+    # Before Windows 7: the installer is run as a bare command line.
+    Scenario("Vista: installer as a command line", "vista", ("installer", "cmdline")),
+    Scenario("Vista: registered copy through the shell", "vista", ("app", "app_2_0_24_0"),
+             entries=[("e", app("app_2_0_24_0"))]),
+    Scenario("planted version.dll is not loaded (Vista)", "vista", ("app", "app_2_0_24_0"),
+             entries=[("e", app("app_2_0_24_0"))], planted_dll=True),
+    Scenario("XP: installer as a command line", "winxp64", ("installer", "cmdline")),
+    Scenario("XP: rejected copy, installer as a command line", "winxp64", ("installer", "cmdline"),
+             entries=[("e", app("app_1_5_24_503"))]),
+    Scenario("planted my.exe does not run instead of the installer from a folder with a blank", "winxp64",
+             ("installer", "cmdline"), folder="my disc\\", planted_exe="my.exe"),
+    Scenario("planted version.dll is not loaded (XP)", "winxp64", ("app", "app_2_0_24_0"),
+             entries=[("e", app("app_2_0_24_0"))], planted_dll=True),
+]
+
+
+class Suite:
+    def __init__(self, launcher, stubs, work):
+        self.launcher = launcher
+        self.stubs = stubs
+        self.work = os.path.abspath(work)
+        self.prefix = WinePrefix(os.path.join(self.work, "prefix"))
+        self.disc = os.path.join(self.work, "disc")
+
+    def set_up(self):
+        for needed in [self.launcher, os.path.join(self.stubs, "record_stub.exe"),
+                       os.path.join(self.stubs, "planted", "version.dll")]:
+            if not os.path.isfile(needed):
+                raise SetupError("%s is missing: build the mingw-x64 preset" % needed)
+        started = time.monotonic()
+        self.prefix.create()
+        print("prefix created in %.1f s" % (time.monotonic() - started), flush=True)
+        apps = self.prefix.c_drive("apps")
+        for stub in glob.glob(os.path.join(self.stubs, "app_*.exe")):
+            name = os.path.splitext(os.path.basename(stub))[0]
+            os.makedirs(os.path.join(apps, name))
+            shutil.copy(stub, os.path.join(apps, name, "Pictavera.exe"))
+        os.makedirs(os.path.join(apps, "noversion"))
+        shutil.copy(os.path.join(self.stubs, "record_stub.exe"), os.path.join(apps, "noversion", "Pictavera.exe"))
+        os.makedirs(os.path.join(apps, "folder.exe"))
+        self.prefix.map_drive("d", self.disc)
+
+    def lay_out_disc(self, scenario):
+        shutil.rmtree(self.disc, ignore_errors=True)
+        folder = os.path.join(self.disc, *scenario.folder.split("\\"))
+        os.makedirs(os.path.join(folder, "Pictavera"))
+        shutil.copy(self.launcher, os.path.join(folder, scenario.launcher))
+        shutil.copy(os.path.join(self.stubs, "record_stub.exe"), os.path.join(folder, "Pictavera", "Setup.exe"))
+        if scenario.planted_dll:
+            shutil.copy(os.path.join(self.stubs, "planted", "version.dll"), os.path.join(folder, "version.dll"))
+        if scenario.planted_exe:
+            shutil.copy(os.path.join(self.stubs, "record_stub.exe"), os.path.join(self.disc, scenario.planted_exe))
+        if scenario.run:
+            shutil.copy(os.path.join(self.stubs, scenario.run), os.path.join(folder, scenario.run))
+
+    def records(self):
+        found = glob.glob(os.path.join(self.disc, "**", "*.record"), recursive=True)
+        return found + glob.glob(os.path.join(self.prefix.c_drive("apps"), "**", "*.record"), recursive=True)
+
+    def clear_records(self):
+        for record in self.records():
+            os.remove(record)
+
+    def expected(self, scenario):
+        """(record file, {key: value}) that the one start must leave behind."""
+        launcher_folder = "D:\\" + scenario.folder
+        kind = scenario.expect[0]
+        if kind == "planted dll":
+            return os.path.join(self.disc, *scenario.folder.split("\\"), "version.dll.record"), {}
+        if kind == "app":
+            path = APP % scenario.expect[1]
+            args = COMMAND % "D:"
+            return (os.path.join(self.prefix.c_drive("apps"), scenario.expect[1], "Pictavera.exe.record"),
+                    {"path": path, "args": args, "cmdline": '"%s" %s' % (path, args), "cwd": "C:\\work",
+                     "show": "1"})
+        path = launcher_folder + "Pictavera\\Setup.exe"
+        record = os.path.join(self.disc, *scenario.folder.split("\\"), "Pictavera", "Setup.exe.record")
+        if scenario.expect[1] == "shell":
+            args = COMMAND % "D:"
+            return record, {"path": path, "args": args, "cmdline": '"%s" %s' % (path, args),
+                            "cwd": launcher_folder + "Pictavera", "show": "1"}
+        command_line = '"%s"' % path if " " in path else path
+        return record, {"path": path, "args": "", "cmdline": command_line, "cwd": "C:\\work", "show": "1"}
+
+    def run(self, scenario):
+        """A list of problems; empty when the scenario holds."""
+        self.prefix.set_windows_version(scenario.windows)
+        self.prefix.import_registry(registry_file(scenario.entries, scenario.entries64))
+        self.lay_out_disc(scenario)
+        self.clear_records()
+        program = "D:\\" + scenario.folder + (scenario.run or scenario.launcher)
+        exit_code = self.prefix.run(program, lang=scenario.lang,
+                                    dll_overrides="version=n,b" if scenario.planted_dll else None)
+        problems = []
+        if scenario.run is None and exit_code != 0:
+            problems.append("launcher exit code %d, expected 0" % exit_code)
+        expected_record, expected_fields = self.expected(scenario)
+        # Windows file names ignore case: a DLL may name itself VERSION.dll.
+        records = {os.path.abspath(r).lower(): r for r in self.records()}
+        found = records.pop(os.path.abspath(expected_record).lower(), None)
+        if found is None:
+            problems.append("expected start did not happen: no %s" % os.path.relpath(expected_record, self.work))
+        for other in records.values():
+            problems.append("something else started: %s" % os.path.relpath(other, self.work))
+        if found is not None and expected_fields:
+            encoding = "cp932" if scenario.lang and scenario.lang.startswith("ja") else "cp1252"
+            got = read_record(found, encoding)
+            for key, want in expected_fields.items():
+                if got.get(key) != want:
+                    problems.append("%s: got %r, expected %r" % (key, got.get(key), want))
+        return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--launcher", required=True)
+    parser.add_argument("--stubs", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--only", nargs="*", help="run only scenarios whose name contains one of these")
+    args = parser.parse_args()
+
+    suite = Suite(os.path.abspath(args.launcher), os.path.abspath(args.stubs), args.work)
+    scenarios = [s for s in SCENARIOS if not args.only or any(word in s.name for word in args.only)]
+    passed = failed = 0
+    try:
+        suite.set_up()
+        for scenario in scenarios:
+            started = time.monotonic()
+            problems = suite.run(scenario)
+            took = time.monotonic() - started
+            if problems:
+                failed += 1
+                print("FAIL  %-90s %4.1f s" % (scenario.name, took))
+                for problem in problems:
+                    print("        " + problem)
+            else:
+                passed += 1
+                print("ok    %-90s %4.1f s" % (scenario.name, took), flush=True)
+    except SetupError as error:
+        print("could not set up the Wine runs: %s" % error)
+        failed += 1
+    finally:
+        suite.prefix.kill()
+    print("wine: %d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,140 @@
+"""A private Wine installation for the end-to-end runs and the tools: creating
+it, mapping a folder to a drive letter, setting the Windows version, importing
+registry entries, running a program and waiting until everything it started
+has ended."""
+import os
+import shutil
+import subprocess
+import time
+
+WINE = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver64"
+
+
+class SetupError(Exception):
+    """Something the runs need could not be set up: the suite fails."""
+
+
+class WinePrefix:
+    def __init__(self, path):
+        self.path = os.path.abspath(path)
+        self.windows_version = None
+
+    def environment(self, lang=None, dll_overrides=None):
+        env = dict(os.environ)
+        env.update(WINEPREFIX=self.path, WINEDEBUG="-all", DISPLAY="")
+        env.pop("WINEDLLOVERRIDES", None)
+        # Keep Wine from offering to install Mono or Gecko in a prefix without network.
+        overrides = ["mscoree,mshtml="]
+        if dll_overrides:
+            overrides.append(dll_overrides)
+        env["WINEDLLOVERRIDES"] = ";".join(overrides)
+        env["LANG"] = env["LC_ALL"] = lang or "C.UTF-8"
+        return env
+
+    def create(self):
+        for tool in (WINE, WINESERVER):
+            if not os.access(tool, os.X_OK):
+                raise SetupError("%s is missing: install wine64 (tools/install-deps)" % tool)
+        self.kill()
+        shutil.rmtree(self.path, ignore_errors=True)
+        os.makedirs(self.path)
+        result = subprocess.run([WINE, "wineboot", "-i"], env=self.environment(), capture_output=True, timeout=300)
+        self.wait()
+        if not os.path.isdir(os.path.join(self.path, "drive_c", "windows")):
+            raise SetupError("wineboot did not create the prefix: %s" % result.stderr.decode(errors="replace")[-500:])
+        os.makedirs(self.c_drive("work"), exist_ok=True)
+
+    def c_drive(self, *parts):
+        return os.path.join(self.path, "drive_c", *parts)
+
+    def map_drive(self, letter, folder):
+        link = os.path.join(self.path, "dosdevices", letter.lower() + ":")
+        if os.path.islink(link) or os.path.exists(link):
+            os.remove(link)
+        os.symlink(os.path.abspath(folder), link)
+
+    def set_windows_version(self, name):
+        if self.windows_version == name:
+            return
+        result = subprocess.run([WINE, "winecfg", "-v", name], env=self.environment(), capture_output=True,
+                                timeout=120)
+        self.wait()
+        if result.returncode != 0:
+            raise SetupError("winecfg -v %s failed" % name)
+        self.windows_version = name
+
+    def import_registry(self, reg_text):
+        reg_file = os.path.join(self.path, "drive_c", "work", "entries.reg")
+        with open(reg_file, "w", encoding="latin-1", newline="\r\n") as handle:
+            handle.write(reg_text)
+        result = subprocess.run([WINE, "regedit", "/S", "C:\\work\\entries.reg"], env=self.environment(),
+                                capture_output=True, timeout=120)
+        if result.returncode != 0:
+            raise SetupError("regedit could not import the entries")
+
+    def run(self, windows_path, lang=None, dll_overrides=None, timeout=60):
+        """Runs a program with C:\\work as its working folder; returns its exit code
+        once it and everything it started have ended."""
+        result = subprocess.run([WINE, windows_path], env=self.environment(lang, dll_overrides),
+                                cwd=self.c_drive("work"), capture_output=True, timeout=timeout)
+        self.wait()
+        return result.returncode
+
+    def wait(self):
+        """Waits until the wineserver, and so every process of the prefix, has ended."""
+        subprocess.run([WINESERVER, "-w"], env=self.environment(), timeout=120)
+
+    def kill(self):
+        if os.path.isdir(self.path):
+            subprocess.run([WINESERVER, "-k"], env=self.environment(), capture_output=True, timeout=60)
+
+
+def registry_file(entries, entries64=None):
+    """REGEDIT4 text that replaces every install entry: `entries` in the 32-bit
+    view (where a 32-bit program reads), `entries64` in the 64-bit view. Each
+    is None for no application key, or [(entry name, (value type, value))]
+    with value type "sz" or "expand_sz" (str), "dword" (int) or "binary" (bytes)."""
+    lines = ["REGEDIT4", ""]
+    for view, view_entries in (("Wow6432Node\\", entries), ("", entries64)):
+        root = "HKEY_LOCAL_MACHINE\\SOFTWARE\\" + view + "Velmora"
+        lines += ["[-%s]" % root, ""]
+        if view_entries is None:
+            continue
+        lines += ["[%s\\Pictavera]" % root, ""]
+        for name, (kind, value) in view_entries:
+            lines.append("[%s\\Pictavera\\%s]" % (root, name))
+            lines.append('"AppName"=' + registry_value(kind, value))
+            lines.append("")
+    return "\n".join(lines) + "\n"
+
+
+def registry_value(kind, value):
+    if kind == "sz":
+        return '"%s"' % value.replace("\\", "\\\\").replace('"', '\\"')
+    if kind == "expand_sz":
+        return "hex(2):" + ",".join("%02x" % b for b in value.encode("latin-1") + b"\0")
+    if kind == "dword":
+        return "dword:%08x" % value
+    if kind == "binary":
+        return "hex:" + ",".join("%02x" % b for b in value)
+    raise ValueError(kind)
+
+
+def read_record(path, encoding="cp1252"):
+    """The key=value lines a stub wrote, decoded from the ANSI code page it ran under."""
+    record = {}
+    with open(path, "rb") as handle:
+        for line in handle.read().decode(encoding, errors="replace").splitlines():
+            key, _, value = line.partition("=")
+            record[key] = value
+    return record
+
+
+def wait_for(predicate, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(0.1)
+    return predicate()

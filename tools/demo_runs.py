@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""The second half of tools/demo: runs the built launcher under Wine on a
+sample disc and says in plain words what it started."""
+import os
+import shutil
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "wine"))
+from wine_prefix import WinePrefix, read_record, registry_file  # noqa: E402
+
+RELEASE = os.path.join(ROOT, "build", "mingw-x86", "launcher.exe")
+LAUNCHER = os.path.join(ROOT, "build", "mingw-x64", "launcher.exe")
+STUBS = os.path.join(ROOT, "build", "mingw-x64", "tests", "wine", "stubs")
+WORK = os.path.join(ROOT, "build", "demo")
+APP = "C:\\Program Files\\Pictavera\\Pictavera.exe"
+
+
+def show_run(prefix, disc, title, entries, explanation):
+    print("\n" + title)
+    print("-" * len(title))
+    print(explanation)
+    prefix.import_registry(registry_file(entries))
+    records = [os.path.join(disc, "Pictavera", "Setup.exe.record"),
+               prefix.c_drive("Program Files", "Pictavera", "Pictavera.exe.record")]
+    for record in records:
+        if os.path.exists(record):
+            os.remove(record)
+    code = prefix.run("D:\\launcher.exe")
+    print("  launcher.exe ended with exit code %d, without waiting for what it started." % code)
+    started = [r for r in records if os.path.exists(r)]
+    if not started:
+        print("  It started nothing.")
+    for record in started:
+        fields = read_record(record)
+        what = "the installer" if fields["path"].endswith("Setup.exe") else "the installed copy"
+        print("  It started %s:" % what)
+        print("    program:        %s" % fields["path"])
+        print("    command line:   %s" % fields["cmdline"])
+        print("    working folder: %s" % fields["cwd"])
+        print("    show state:     %s (SW_SHOWNORMAL)" % fields["show"])
+
+
+def main():
+    print("Pictavera launcher demo")
+    print("=======================")
+    print("Built %s (%d bytes): the 32-bit release executable." % (os.path.relpath(RELEASE, ROOT),
+                                                                   os.path.getsize(RELEASE)))
+    print("Built %s: the same program for x86_64, which Wine on this machine can run." %
+          os.path.relpath(LAUNCHER, ROOT))
+
+    prefix = WinePrefix(os.path.join(WORK, "prefix"))
+    print("\nCreating a private Windows installation under Wine (about 10 seconds)...", flush=True)
+    prefix.create()
+    prefix.set_windows_version("win7")
+    disc = os.path.join(WORK, "disc")
+    shutil.rmtree(disc, ignore_errors=True)
+    os.makedirs(os.path.join(disc, "Pictavera"))
+    shutil.copy(LAUNCHER, os.path.join(disc, "launcher.exe"))
+    shutil.copy(os.path.join(STUBS, "record_stub.exe"), os.path.join(disc, "Pictavera", "Setup.exe"))
+    os.makedirs(prefix.c_drive("Program Files", "Pictavera"), exist_ok=True)
+    shutil.copy(os.path.join(STUBS, "app_2_0_24_0.exe"), prefix.c_drive("Program Files", "Pictavera", "Pictavera.exe"))
+    prefix.map_drive("d", disc)
+    print("The sample disc is drive D: of a Windows 7 system:")
+    print("  D:\\launcher.exe")
+    print("  D:\\Pictavera\\Setup.exe   (a stand-in installer that writes down how it was started)")
+    print("and %s is a stand-in application with product version 2.0.24.0." % APP)
+
+    try:
+        show_run(prefix, disc, "Run 1: nothing installed", None,
+                 "The registry has no HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera, so the launcher falls back\n"
+                 "to the installer beside it, through the shell (Windows 7 and later).")
+        show_run(prefix, disc, "Run 2: an installed copy registered", [("{8E1C5A2B}", ("sz", APP))],
+                 "The registry now holds HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera\\{8E1C5A2B} with\n"
+                 "AppName = %s. The file exists and its product version 2.0.24.0\n"
+                 "passes the version gate, so the launcher starts it instead of the installer." % APP)
+    finally:
+        prefix.kill()
+    print("\nBoth programs received the drive root of the disc, D:\\, in the -param option.")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
