@@ -27,12 +27,13 @@ bool ComposePath(const LeadByteSet& leadBytes, PathBuffer& target, const char* d
                  const char* name, const char* extension)
 {
     target[0] = '\0';
-    bool fits = true;
     if (!IsEmpty(drive)) {
-        const char driveLetter[] = {drive[0], ':', '\0'};
-        fits = AppendString(target, sizeof target, driveLetter);
+        target[0] = drive[0];
+        target[1] = ':';
+        target[2] = '\0';
     }
-    if (fits && !IsEmpty(folder)) {
+    bool fits = true;
+    if (!IsEmpty(folder)) {
         fits = AppendString(target, sizeof target, folder);
         if (fits && !EndsWithSeparator(leadBytes, folder)) {
             fits = AppendString(target, sizeof target, "\\");

@@ -16,15 +16,18 @@ constexpr char kInstallerExtension[] = ".exe";
 void QuoteCommandLine(char* target, std::size_t capacity, const char* path)
 {
     const bool hasBlank = std::strpbrk(path, " \t") != nullptr;
+    const std::size_t length = std::strlen(path);
+    const std::size_t quotes = hasBlank ? 2 : 0;
     target[0] = '\0';
-    if (!hasBlank) {
-        AppendString(target, capacity, path);
+    if (length + quotes + 1 > capacity) {
         return;
     }
-    if (!AppendString(target, capacity, "\"") || !AppendString(target, capacity, path) ||
-        !AppendString(target, capacity, "\"")) {
-        target[0] = '\0';
+    if (hasBlank) {
+        target[0] = '"';
+        target[length + 1] = '"';
     }
+    std::memcpy(target + quotes / 2, path, length);
+    target[length + quotes] = '\0';
 }
 
 void LaunchInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, LaunchContext& context)

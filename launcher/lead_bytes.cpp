@@ -22,9 +22,9 @@ constexpr BuiltInCodePage kBuiltInCodePages[] = {
     {1361, {{0x81, 0xD3}, {0xD8, 0xDE}, {0xE0, 0xF9}}},  // Korean (Johab)
 };
 
-void MarkRange(LeadByteSet& set, unsigned first, unsigned last)
+void MarkRange(LeadByteSet& set, BYTE first, BYTE last)
 {
-    for (unsigned value = first; value <= last && value < 256; ++value) {
+    for (unsigned value = first; value <= last; ++value) {
         set.isLead[value] = true;
     }
 }
@@ -49,11 +49,11 @@ LeadByteSet LeadBytesForCodePage(const WindowsServices& os, UINT codePage)
     if (os.GetCPInfo(codePage, &info) == 0 || info.MaxCharSize < 2) {
         return set;
     }
-    // LeadByte holds up to five [first, last] pairs, ended by a pair of zeros.
+    // LeadByte holds [first, last] pairs, ended by a pair of zeros or by its end.
     for (UINT i = 0; i + 1 < MAX_LEADBYTES; i += 2) {
         const BYTE first = info.LeadByte[i];
         const BYTE last = info.LeadByte[i + 1];
-        if (first == 0 && last == 0) {
+        if (first == 0) {
             break;
         }
         MarkRange(set, first, last);

@@ -4,9 +4,6 @@
 
 std::size_t BoundedLength(const char* text, std::size_t limit)
 {
-    if (text == nullptr) {
-        return 0;
-    }
     std::size_t length = 0;
     while (length < limit && text[length] != '\0') {
         ++length;

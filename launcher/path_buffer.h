@@ -10,7 +10,7 @@
 constexpr std::size_t kPathBufferSize = MAX_PATH;
 using PathBuffer = char[kPathBufferSize];
 
-// Length of `text` (absent counts as empty), looking at no more than `limit` bytes.
+// Length of the zero-terminated `text`, looking at no more than `limit` bytes.
 std::size_t BoundedLength(const char* text, std::size_t limit);
 
 // Appends `text` to the string in `buffer`; returns false, leaving `buffer`

@@ -9,7 +9,7 @@ namespace {
 // only read when all of it lies inside the block.
 bool RecordLiesInBlock(const void* block, DWORD blockSize, const void* record, UINT length)
 {
-    if (record == nullptr || length < sizeof(VS_FIXEDFILEINFO)) {
+    if (length < sizeof(VS_FIXEDFILEINFO)) {
         return false;
     }
     const auto start = reinterpret_cast<std::uintptr_t>(block);

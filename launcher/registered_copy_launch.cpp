@@ -28,9 +28,13 @@ void ReadAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& appName)
         os.RegQueryValueExA(entryKey, kAppNameValue, nullptr, &type, reinterpret_cast<LPBYTE>(appName), &size);
     if (result != ERROR_SUCCESS || size > sizeof appName) {
         appName[0] = '\0';
-    } else if (size < sizeof appName) {
+        return;
+    }
+    if (size < sizeof appName) {
         appName[size] = '\0';
-    } else if (std::memchr(appName, '\0', sizeof appName) == nullptr) {
+        return;
+    }
+    if (std::memchr(appName, '\0', sizeof appName) == nullptr) {
         appName[0] = '\0';
     }
 }

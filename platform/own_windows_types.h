@@ -30,14 +30,17 @@ using PUINT = UINT*;
 using LPVOID = void*;
 using LPCVOID = const void*;
 
+// Handles are distinct pointer types, as in Windows' own declarations.
 using HANDLE = void*;
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
+struct InstanceTag;
+using HINSTANCE = InstanceTag*;
 using HMODULE = HINSTANCE;
-struct HWND__;
-using HWND = HWND__*;
-struct HKEY__;
-using HKEY = HKEY__*;
+struct WindowTag;
+using HWND = WindowTag*;
+struct KeyTag {
+    int unused;
+};
+using HKEY = KeyTag*;
 using PHKEY = HKEY*;
 
 struct FILETIME {
@@ -128,8 +131,9 @@ constexpr DWORD REG_DWORD = 4;
 constexpr DWORD REG_MULTI_SZ = 7;
 
 // Windows spells the predefined keys as pointer-sized constants with the top
-// bit set; only the identity matters here.
-#define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000002u)))
+// bit set; here only their identity matters.
+inline KeyTag localMachineKey = {0};
+inline const HKEY HKEY_LOCAL_MACHINE = &localMachineKey;
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;

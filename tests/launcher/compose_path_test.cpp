@@ -77,6 +77,17 @@ TEST(ComposePath, PathThatDoesNotFitIsRefusedAndLeftEmpty)
     ASSERT_TRUE(ComposePath(singleByte, target, "D:", fitting.c_str(), "Setup", ".exe"));
     EXPECT_EQ(259u, std::strlen(target));
     EXPECT_FALSE(ComposePath(singleByte, target, "D:", (fitting + "f").c_str(), "Setup", ".exe"));
+
+    // Every part can be the one that no longer fits: the folder's separator,
+    // the name, the extension's dot, the extension.
+    const std::string folder257 = "\\" + std::string(256, 'f');  // "D:" + 257 = 259 bytes
+    EXPECT_FALSE(ComposePath(singleByte, target, "D:", folder257.c_str(), nullptr, nullptr));
+    const std::string name = std::string(255, 'n');  // "D:\\" + 255 = 258 bytes
+    EXPECT_TRUE(ComposePath(singleByte, target, "D:", "\\", name.c_str(), nullptr));
+    EXPECT_FALSE(ComposePath(singleByte, target, "D:", "\\", (name + "nn").c_str(), nullptr));
+    EXPECT_FALSE(ComposePath(singleByte, target, "D:", "\\", (name + "n").c_str(), "e"));
+    EXPECT_FALSE(ComposePath(singleByte, target, "D:", "\\", name.c_str(), ".e"));
+    EXPECT_STREQ("", target);
 }
 
 }  // namespace

@@ -113,12 +113,13 @@ TEST(LaunchInstaller, InstallerPathThatWouldNotFitStartsNothing)
         std::size_t folderLength;
         bool starts;
     };
-    for (const Case& c : {Case{238, true}, Case{239, false}, Case{250, false}}) {
+    // From 251 bytes on, the folder cannot even take "Pictavera".
+    for (const Case& c : {Case{238, true}, Case{239, false}, Case{250, false}, Case{252, false}, Case{255, false}}) {
         for (DWORD major : {5u, 6u}) {
             FakeWindows windows;
             windows.versionAnswers = {{156, {major, 1, 7601}}};
             const std::string folder = "\\" + std::string(c.folderLength - 2, 'f') + "\\";
-            LaunchFrom(windows, "D:" + folder + "x.exe");
+            LaunchFrom(windows, "D:" + folder + "x");
             EXPECT_EQ(c.starts ? 1u : 0u, windows.starts.size()) << "folder of " << c.folderLength;
             if (c.starts) {
                 EXPECT_EQ(259u, windows.starts[0].file.size());

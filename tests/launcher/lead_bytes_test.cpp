@@ -62,6 +62,17 @@ TEST(LeadBytes, OtherPagesTakeWhatGetCPInfoReports)
               Ranges(LeadBytesForCodePage(windows.Services(), 50000)));
 }
 
+TEST(LeadBytes, SixPairsFillLeadByteWithoutTerminator)
+{
+    FakeWindows windows;
+    windows.codePages[50001] = {2, {'?', 0}, {0x81, 0x81, 0x83, 0x83, 0x85, 0x85, 0x87, 0x87, 0x89, 0x89, 0x8B, 0x8B}};
+    EXPECT_EQ((RangeList{{0x81, 0x81}, {0x83, 0x83}, {0x85, 0x85}, {0x87, 0x87}, {0x89, 0x89}, {0x8B, 0x8B}}),
+              Ranges(LeadBytesForCodePage(windows.Services(), 50001)));
+    // A pair starting with zero ends the list.
+    windows.codePages[50002] = {2, {'?', 0}, {0x81, 0x82, 0x00, 0x05, 0x90, 0x91}};
+    EXPECT_EQ((RangeList{{0x81, 0x82}}), Ranges(LeadBytesForCodePage(windows.Services(), 50002)));
+}
+
 TEST(LeadBytes, SingleByteOrUnknownPagesHaveNone)
 {
     FakeWindows windows;

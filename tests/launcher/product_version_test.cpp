@@ -18,17 +18,16 @@ TEST(IsAcceptedProductVersion, Gate)
         bool accepted;
     };
     const Case cases[] = {
-        {{1, 5, 24, 504}, true},     {{1, 5, 24, 503}, false},     {{1, 5, 24, 65535}, true},
-        {{1, 4, 24, 504}, false},    {{1, 6, 24, 504}, false},     {{1, 5, 23, 504}, false},
-        {{1, 5, 25, 504}, false},    {{2, 0, 24, 0}, true},        {{2, 65535, 24, 65535}, true},
-        {{2, 0, 23, 0}, false},      {{2, 0, 25, 0}, false},       {{65535, 0, 24, 0}, true},
-        {{0, 5, 24, 504}, false},    {{0, 0, 24, 0}, false},       {{3, 7, 24, 1}, true},
-        {{1, 5, 24, 0}, false},      {{2, 0, 0, 0}, false},
+        {{1, 5, 24, 504}, true},       {{1, 5, 24, 503}, false}, {{1, 5, 24, 65535}, true}, {{1, 4, 24, 504}, false},
+        {{1, 6, 24, 504}, false},      {{1, 5, 23, 504}, false}, {{1, 5, 25, 504}, false},  {{2, 0, 24, 0}, true},
+        {{2, 65535, 24, 65535}, true}, {{2, 0, 23, 0}, false},   {{2, 0, 25, 0}, false},    {{65535, 0, 24, 0}, true},
+        {{0, 5, 24, 504}, false},      {{0, 0, 24, 0}, false},   {{3, 7, 24, 1}, true},     {{1, 5, 24, 0}, false},
+        {{2, 0, 0, 0}, false},
     };
     for (const Case& c : cases) {
         const ProductVersion& v = c.version;
-        EXPECT_EQ(c.accepted, IsAcceptedProductVersion(v)) << v.major << "." << v.minor << "." << v.build << "."
-                                                           << v.revision;
+        EXPECT_EQ(c.accepted, IsAcceptedProductVersion(v))
+            << v.major << "." << v.minor << "." << v.build << "." << v.revision;
     }
 }
 
@@ -74,10 +73,11 @@ TEST(ReadProductVersion, FailsLeavingTheRecordUntouchedAndTheBlockReleased)
         {"no version resource", VersionResource::None, nullptr, kApp},
         {"unreadable block", VersionResource::Unreadable, nullptr, kApp},
         {"no root record", VersionResource::NoRootRecord, nullptr, kApp},
-        {"root record running past the block", VersionResource::ShortRootRecord, nullptr, kApp},
-        {"root record reported shorter than the fixed information", VersionResource::ShortRootLength, nullptr,
-         kApp},
+        {"root record running past the block", VersionResource::RootRunsPastBlockEnd, nullptr, kApp},
+        {"root record reported shorter than the fixed information", VersionResource::ShortRootLength, nullptr, kApp},
         {"root record outside the block", VersionResource::RootOutsideBlock, nullptr, kApp},
+        {"root record past the end of the block", VersionResource::RootPastBlock, nullptr, kApp},
+        {"root record before the start of the block", VersionResource::RootBeforeBlock, nullptr, kApp},
         {"block refused by the heap", VersionResource::Valid, "HeapAlloc", kApp},
         {"no process heap", VersionResource::Valid, "GetProcessHeap", kApp},
         {"size query fails", VersionResource::Valid, "GetFileVersionInfoSizeA", kApp},

@@ -111,8 +111,7 @@ TEST(TryLaunchRegisteredCopy, PassesOverEntriesThatDoNotQualify)
         {"AppName names a folder",
          [&](FakeWindows& w, FakeKey&) { w.AddExecutable(bad, PackVersion(2, 0, 24, 0)).attributes = 0x10; }},
         {"AppName names a missing file", [](FakeWindows&, FakeKey&) {}},
-        {"no version resource",
-         [&](FakeWindows& w, FakeKey&) { w.files[bad] = FakeFile{}; }},  // a text file, say
+        {"no version resource", [&](FakeWindows& w, FakeKey&) { w.files[bad] = FakeFile{}; }},  // a text file, say
         {"unreadable version resource",
          [&](FakeWindows& w, FakeKey&) {
              w.AddExecutable(bad, PackVersion(2, 0, 24, 0)).resource = VersionResource::Unreadable;
@@ -123,14 +122,12 @@ TEST(TryLaunchRegisteredCopy, PassesOverEntriesThatDoNotQualify)
          }},
         {"root record too short",
          [&](FakeWindows& w, FakeKey&) {
-             w.AddExecutable(bad, PackVersion(2, 0, 24, 0)).resource = VersionResource::ShortRootRecord;
+             w.AddExecutable(bad, PackVersion(2, 0, 24, 0)).resource = VersionResource::RootRunsPastBlockEnd;
          }},
         {"rejected product version",
          [&](FakeWindows& w, FakeKey&) { w.AddExecutable(bad, PackVersion(1, 5, 24, 503)); }},
         {"file version accepted, product version not",
-         [&](FakeWindows& w, FakeKey&) {
-             w.AddExecutable(bad, PackVersion(2, 0, 25, 0), PackVersion(2, 0, 24, 5));
-         }},
+         [&](FakeWindows& w, FakeKey&) { w.AddExecutable(bad, PackVersion(2, 0, 25, 0), PackVersion(2, 0, 24, 5)); }},
         {"entry cannot be opened",
          [&](FakeWindows& w, FakeKey& entry) {
              w.AddExecutable(bad, PackVersion(2, 0, 24, 0));
@@ -214,6 +211,17 @@ TEST(TryLaunchRegisteredCopy, AppNameWithoutTerminatorEndsWhereItsDataEnds)
         EXPECT_TRUE(Scan(windows)) << "length " << length;
         ExpectShellStart(windows, path, kParameters, nullptr);
     }
+}
+
+TEST(TryLaunchRegisteredCopy, AppNameOf259BytesAndTerminatorFillsTheBuffer)
+{
+    FakeWindows windows;
+    const std::string path = "C:\\" + std::string(252, 'p') + ".exe";
+    ASSERT_EQ(259u, path.size());
+    windows.AddInstallEntry("{A}", path);  // stored with its terminator: 260 bytes
+    windows.AddExecutable(path, PackVersion(2, 0, 24, 0));
+    EXPECT_TRUE(Scan(windows));
+    ExpectShellStart(windows, path, kParameters, nullptr);
 }
 
 TEST(TryLaunchRegisteredCopy, EnvironmentReferenceIsUsedLiterally)

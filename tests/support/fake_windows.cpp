@@ -91,6 +91,7 @@ UINT WINAPI FakeGetACP()
 {
     FakeWindows& w = FakeWindows::Current();
     w.calls.push_back("GetACP");  // cannot fail
+    w.callSubjects.emplace_back();
     return w.ansiCodePage;
 }
 
@@ -113,7 +114,7 @@ BOOL WINAPI FakeGetVersionExA(LPOSVERSIONINFOA info)
     FakeWindows& w = FakeWindows::Current();
     const DWORD size = info->dwOSVersionInfoSize;
     w.versionRequestSizes.push_back(size);
-    if (w.NextCallFails("GetVersionExA")) {
+    if (w.NextCallFails("GetVersionExA", std::to_string(size))) {
         return 0;
     }
     auto answer = w.versionAnswers.find(size);
@@ -130,7 +131,7 @@ BOOL WINAPI FakeGetVersionExA(LPOSVERSIONINFOA info)
 DWORD WINAPI FakeGetFileAttributesA(LPCSTR fileName)
 {
     FakeWindows& w = FakeWindows::Current();
-    if (w.NextCallFails("GetFileAttributesA")) {
+    if (fileName == nullptr || w.NextCallFails("GetFileAttributesA", fileName)) {
         return INVALID_FILE_ATTRIBUTES;
     }
     auto found = w.files.find(fileName);
@@ -154,13 +155,13 @@ int processHeap;
 HANDLE WINAPI FakeGetProcessHeap()
 {
     FakeWindows& w = FakeWindows::Current();
-    return w.NextCallFails("GetProcessHeap") ? nullptr : &processHeap;
+    return w.NextCallFails("GetProcessHeap", w.lastVersionPath) ? nullptr : &processHeap;
 }
 
 LPVOID WINAPI FakeHeapAlloc(HANDLE heap, DWORD /*flags*/, SIZE_T bytes)
 {
     FakeWindows& w = FakeWindows::Current();
-    if (w.NextCallFails("HeapAlloc") || heap != &processHeap) {
+    if (w.NextCallFails("HeapAlloc", w.lastVersionPath) || heap != &processHeap) {
         return nullptr;
     }
     void* block = std::malloc(bytes == 0 ? 1 : bytes);
@@ -192,7 +193,7 @@ LSTATUS WINAPI FakeRegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM 
 {
     FakeWindows& w = FakeWindows::Current();
     w.keyOpenAccess.push_back(access);
-    if (w.NextCallFails("RegOpenKeyExA")) {
+    if (w.NextCallFails("RegOpenKeyExA", subKey != nullptr ? subKey : "")) {
         return ERROR_ACCESS_DENIED;
     }
     if (options != 0 || result == nullptr) {
@@ -223,7 +224,7 @@ LSTATUS WINAPI FakeRegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM 
     }
     HKEY handle = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(w.nextHandle));
     w.nextHandle += 4;
-    w.handles[handle] = {node};
+    w.handles[handle] = {node, subKey != nullptr ? subKey : ""};
     w.openedKeyNames.push_back(subKey != nullptr ? subKey : "");
     ++w.openKeys;
     if (w.openKeys > w.mostOpenKeys) {
@@ -237,7 +238,7 @@ LSTATUS WINAPI FakeRegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name
                                  LPSTR className, LPDWORD classCapacity, PFILETIME lastWriteTime)
 {
     FakeWindows& w = FakeWindows::Current();
-    if (w.NextCallFails("RegEnumKeyExA")) {
+    if (w.NextCallFails("RegEnumKeyExA", std::to_string(index))) {
         return ERROR_ACCESS_DENIED;
     }
     auto open = w.handles.find(key);
@@ -273,7 +274,7 @@ LSTATUS WINAPI FakeRegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved
 {
     FakeWindows& w = FakeWindows::Current();
     auto open = w.handles.find(key);
-    const bool fails = w.NextCallFails("RegQueryValueExA");
+    const bool fails = w.NextCallFails("RegQueryValueExA", open != w.handles.end() ? open->second.name : "");
     if (open == w.handles.end()) {
         return ERROR_INVALID_HANDLE;
     }
@@ -365,7 +366,8 @@ DWORD WINAPI FakeGetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle)
     if (handle != nullptr) {
         *handle = 0;
     }
-    if (w.NextCallFails("GetFileVersionInfoSizeA")) {
+    w.lastVersionPath = fileName != nullptr ? fileName : "";
+    if (w.NextCallFails("GetFileVersionInfoSizeA", w.lastVersionPath)) {
         return 0;
     }
     const FakeFile* file = FindFile(w, fileName);
@@ -378,7 +380,7 @@ DWORD WINAPI FakeGetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle)
 BOOL WINAPI FakeGetFileVersionInfoA(LPCSTR fileName, DWORD /*handle*/, DWORD size, LPVOID data)
 {
     FakeWindows& w = FakeWindows::Current();
-    if (w.NextCallFails("GetFileVersionInfoA")) {
+    if (w.NextCallFails("GetFileVersionInfoA", fileName != nullptr ? fileName : "")) {
         return 0;
     }
     const FakeFile* file = FindFile(w, fileName);
@@ -404,7 +406,7 @@ BOOL WINAPI FakeGetFileVersionInfoA(LPCSTR fileName, DWORD /*handle*/, DWORD siz
 BOOL WINAPI FakeVerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* value, PUINT valueLength)
 {
     FakeWindows& w = FakeWindows::Current();
-    if (w.NextCallFails("VerQueryValueA")) {
+    if (w.NextCallFails("VerQueryValueA", w.lastVersionPath)) {
         return 0;
     }
     const auto* bytes = static_cast<const unsigned char*>(block);
@@ -418,17 +420,26 @@ BOOL WINAPI FakeVerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* value, PU
             *value = blockStart + kRootOffset;
             *valueLength = sizeof(VS_FIXEDFILEINFO);
             return 1;
-        case VersionResource::ShortRootRecord:
-            // A damaged resource: the root value is 8 bytes and sits at the very
-            // end of the block, so a full record read from it runs past the block.
+        case VersionResource::RootRunsPastBlockEnd:
+            // A damaged resource: the root value claims the full length but starts
+            // 8 bytes before the block's end, so reading it runs past the block.
             *value = blockStart + kBlockSize - 8;
-            *valueLength = 8;
+            *valueLength = sizeof(VS_FIXEDFILEINFO);
             return 1;
         case VersionResource::ShortRootLength:
-        *value = blockStart + kRootOffset;
-        *valueLength = 8;
-        return 1;
-    case VersionResource::RootOutsideBlock:
+            *value = blockStart + kRootOffset;
+            *valueLength = 8;
+            return 1;
+        case VersionResource::RootPastBlock:
+            *value = blockStart + kBlockSize + 16;
+            *valueLength = sizeof(VS_FIXEDFILEINFO);
+            return 1;
+        case VersionResource::RootBeforeBlock:
+            // Never read by a correct reader, so only its address matters.
+            *value = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(blockStart) - 64);
+            *valueLength = sizeof(VS_FIXEDFILEINFO);
+            return 1;
+        case VersionResource::RootOutsideBlock:
             *value = &strayRecord;
             *valueLength = sizeof(VS_FIXEDFILEINFO);
             return 1;
@@ -480,8 +491,9 @@ FakeWindows& FakeWindows::Current()
     return *current;
 }
 
-bool FakeWindows::NextCallFails(const char* service)
+bool FakeWindows::NextCallFails(const char* service, const std::string& subject)
 {
+    callSubjects.push_back(subject);
     int earlier = 0;
     for (const std::string& call : calls) {
         earlier += call == service ? 1 : 0;

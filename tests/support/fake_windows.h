@@ -35,13 +35,15 @@ struct VersionAnswer {
 };
 
 enum class VersionResource {
-    None,              // no version resource: the size query answers 0
-    Valid,             // a block whose root holds the fixed file information
-    Unreadable,        // the size is known but reading the block fails
-    NoRootRecord,      // the block is read but has no root record
-    ShortRootRecord,   // an 8-byte root record at the very end of the block
-    ShortRootLength,   // the root record lies inside the block but is reported as 8 bytes
-    RootOutsideBlock,  // the root record pointer lies outside the block
+    None,                  // no version resource: the size query answers 0
+    Valid,                 // a block whose root holds the fixed file information
+    Unreadable,            // the size is known but reading the block fails
+    NoRootRecord,          // the block is read but has no root record
+    RootRunsPastBlockEnd,  // a full-length root record starting 8 bytes before the block's end
+    ShortRootLength,       // the root record lies inside the block but is reported as 8 bytes
+    RootOutsideBlock,      // the root record pointer lies outside the block, at a fixed record elsewhere
+    RootPastBlock,         // the root record pointer lies just past the end of the block
+    RootBeforeBlock,       // the root record pointer lies just before the start of the block
 };
 
 struct FakeFile {
@@ -111,6 +113,9 @@ public:
 
     // --- What the launcher did ---------------------------------------------
     std::vector<std::string> calls;  // service names, in call order
+    // What each call was about: the key opened, the value's key, the enumeration
+    // index, the file asked about, the version request size; empty for others.
+    std::vector<std::string> callSubjects;
     std::vector<StartRequest> starts;
     std::vector<DWORD> versionRequestSizes;
     std::vector<REGSAM> keyOpenAccess;
@@ -131,10 +136,12 @@ public:
 
     // Used by the service functions.
     static FakeWindows& Current();
-    bool NextCallFails(const char* service);
+    bool NextCallFails(const char* service, const std::string& subject = "");
     struct OpenKey {
         FakeKey* key;
+        std::string name;  // the sub-key name it was opened with
     };
+    std::string lastVersionPath;  // the file whose version information is being read
     std::map<HKEY, OpenKey> handles;
     std::map<void*, std::size_t> blocks;
     unsigned nextHandle = 0x1000;

@@ -1,0 +1,97 @@
+// Fuzzes whole runs of the launcher against the in-memory Windows, with the
+// input deciding everything the launcher reads: its own path, the code page,
+// the version answers, the install entries (names, value types and bytes of
+// any length), the files they name (attributes, version resources, damaged
+// ones included), the results of the start requests and one failing call.
+// Whatever the input, the run returns 0, makes at most one start request,
+// closes every key and releases every block; AddressSanitizer watches every
+// read and write.
+#include "launcher/run_launcher.h"
+#include "tests/support/fake_windows.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr UINT kCodePages[] = {932, 936, 949, 950, 1361, 1252, 20932, 437, 65001};
+constexpr DWORD kValueTypes[] = {REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ, REG_NONE};
+constexpr VersionResource kResources[] = {VersionResource::None,
+                                          VersionResource::Valid,
+                                          VersionResource::Unreadable,
+                                          VersionResource::NoRootRecord,
+                                          VersionResource::RootRunsPastBlockEnd,
+                                          VersionResource::ShortRootLength,
+                                          VersionResource::RootOutsideBlock,
+                                          VersionResource::RootPastBlock,
+                                          VersionResource::RootBeforeBlock};
+
+void Check(bool condition)
+{
+    if (!condition) {
+        std::abort();
+    }
+}
+
+void BuildSystem(FuzzedDataProvider& input, FakeWindows& windows)
+{
+    windows.modulePath = input.ConsumeRandomLengthString(400);
+    windows.cutsPathLikeWindowsXp = input.ConsumeBool();
+    windows.ansiCodePage = input.PickValueInArray(kCodePages);
+    windows.versionAnswers.clear();
+    for (DWORD size : {156u, 148u}) {
+        if (input.ConsumeBool()) {
+            windows.versionAnswers[size] = {input.ConsumeIntegral<DWORD>(), input.ConsumeIntegral<DWORD>(),
+                                            input.ConsumeIntegral<DWORD>()};
+        }
+    }
+    windows.shellExecuteResult = input.ConsumeIntegralInRange<std::uintptr_t>(0, 64);
+    windows.winExecResult = input.ConsumeIntegralInRange<UINT>(0, 64);
+
+    if (input.ConsumeBool()) {
+        FakeKey& application = windows.Key("SOFTWARE\\Velmora\\Pictavera");
+        application.openFails = input.ConsumeIntegralInRange(0, 15) == 0;
+        application.enumerationFailsAt = input.ConsumeIntegralInRange<long>(-1, 8);
+        const int entries = input.ConsumeIntegralInRange(0, 6);
+        for (int i = 0; i < entries; ++i) {
+            FakeKey& entry = windows.Key("SOFTWARE\\Velmora\\Pictavera");
+            entry.subkeys.emplace_back(input.ConsumeRandomLengthString(300), FakeKey{});
+            FakeKey& added = entry.subkeys.back().second;
+            added.openFails = input.ConsumeIntegralInRange(0, 7) == 0;
+            added.queryFails = input.ConsumeIntegralInRange(0, 7) == 0;
+            const std::string value = input.ConsumeRandomLengthString(600);
+            added.values[input.ConsumeBool() ? "AppName" : "Other"] = {input.PickValueInArray(kValueTypes), value};
+            if (input.ConsumeBool()) {
+                // A file at the path the value names, as the launcher would read it.
+                FakeFile& file = windows.files[value.substr(0, value.find('\0'))];
+                file.attributes = input.ConsumeIntegral<DWORD>();
+                file.resource = input.PickValueInArray(kResources);
+                file.productVersionMS = input.ConsumeIntegral<DWORD>();
+                file.productVersionLS = input.ConsumeIntegral<DWORD>();
+                file.fileVersionMS = input.ConsumeIntegral<DWORD>();
+                file.fileVersionLS = input.ConsumeIntegral<DWORD>();
+            }
+        }
+    }
+    windows.failingCall = input.ConsumeIntegralInRange<long>(-1, 60);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    FakeWindows windows;
+    BuildSystem(input, windows);
+    Check(RunLauncher(windows.Services(), windows.Module()) == 0);
+    Check(windows.starts.size() <= 1);
+    Check(windows.openKeys == 0 && windows.badCloses == 0 && windows.mostOpenKeys <= 2);
+    Check(windows.liveBlocks == 0 && windows.badFrees == 0);
+    for (const StartRequest& start : windows.starts) {
+        Check(start.file.size() < MAX_PATH + 2 && start.parameters.size() < MAX_PATH);
+    }
+    return 0;
+}

@@ -1,0 +1,187 @@
+// Every Windows call a whole run makes is made to fail, one at a time, in
+// several starting situations. A failed call must leave the run exactly where
+// the matching condition of the system would: a failed attribute query where
+// the file is missing, a failed entry open where the entry cannot be opened,
+// and so on. So each injected run is compared with a run, without injection,
+// of the situation changed to that condition. Whatever fails, the run makes at
+// most one start request, closes every key, releases the version block and
+// returns 0.
+#include "launcher/run_launcher.h"
+
+#include "tests/support/expect_tidy.h"
+#include "tests/support/fake_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <string>
+
+namespace {
+
+constexpr char kAppKey[] = "SOFTWARE\\Velmora\\Pictavera";
+
+struct Situation {
+    const char* name;
+    std::function<void(FakeWindows&)> setUp;
+};
+
+FakeKey* Entry(FakeWindows& windows, const std::string& name)
+{
+    for (auto& [entryName, entry] : windows.Key(kAppKey).subkeys) {
+        if (entryName == name) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// Changes the situation so that, without any injection, the call `service`
+// about `subject` fails as the injected one did.
+void ApplyMatchingCondition(FakeWindows& windows, const std::string& service, const std::string& subject)
+{
+    if (service == "GetModuleFileNameA") {
+        windows.modulePath.clear();
+    } else if (service == "GetCPInfo") {
+        windows.codePages.erase(windows.ansiCodePage);
+    } else if (service == "GetVersionExA") {
+        windows.versionAnswers.erase(static_cast<DWORD>(std::stoul(subject)));
+    } else if (service == "RegOpenKeyExA") {
+        FakeKey* entry = Entry(windows, subject);
+        (entry != nullptr ? *entry : windows.Key(kAppKey)).openFails = true;
+    } else if (service == "RegEnumKeyExA") {
+        windows.Key(kAppKey).enumerationFailsAt = std::stol(subject);
+    } else if (service == "RegQueryValueExA") {
+        Entry(windows, subject)->queryFails = true;
+    } else if (service == "GetFileAttributesA") {
+        windows.files.erase(subject);
+    } else if (service == "GetFileVersionInfoSizeA" || service == "GetFileVersionInfoA" ||
+               service == "GetProcessHeap" || service == "HeapAlloc" || service == "VerQueryValueA") {
+        windows.files[subject].resource = VersionResource::None;
+    } else if (service == "ShellExecuteA") {
+        windows.shellExecuteResult = 2;
+    } else if (service == "WinExec") {
+        windows.winExecResult = 0;
+    } else if (service == "HeapFree" || service == "RegCloseKey") {
+        // Nothing follows from these results.
+    } else {
+        ADD_FAILURE() << "no matching condition for a failing " << service;
+    }
+}
+
+bool SameStarts(const std::vector<StartRequest>& a, const std::vector<StartRequest>& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].service != b[i].service || a[i].file != b[i].file || a[i].parameters != b[i].parameters ||
+            a[i].parametersGiven != b[i].parametersGiven || a[i].directory != b[i].directory ||
+            a[i].directoryGiven != b[i].directoryGiven || a[i].showCommand != b[i].showCommand) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Describe(const std::vector<StartRequest>& starts)
+{
+    std::string text;
+    for (const StartRequest& s : starts) {
+        text += (s.service == StartRequest::Service::Shell ? "shell " : "command line ") + s.file + " [" +
+                s.parameters + "] in [" + s.directory + "]; ";
+    }
+    return text.empty() ? "nothing" : text;
+}
+
+void AddApp(FakeWindows& windows, const std::string& entry, const std::string& path, PackedVersion version)
+{
+    windows.AddInstallEntry(entry, path);
+    windows.AddExecutable(path, version);
+}
+
+const Situation kSituations[] = {
+    {"nothing installed, Windows 7", [](FakeWindows&) {}},
+    {"nothing installed, Windows XP",
+     [](FakeWindows& w) {
+         w.versionAnswers = {{156, {5, 1, 2600}}, {148, {5, 1, 2600}}};
+     }},
+    {"extended version record refused",
+     [](FakeWindows& w) {
+         w.versionAnswers = {{148, {6, 1, 7601}}};
+     }},
+    {"empty application key", [](FakeWindows& w) { w.Key(kAppKey); }},
+    {"one qualifying entry", [](FakeWindows& w) { AddApp(w, "{A}", "C:\\a\\app.exe", PackVersion(2, 0, 24, 0)); }},
+    {"entries passed over for different reasons, then a qualifying one",
+     [](FakeWindows& w) {
+         w.AddInstallEntry("1-missing", "C:\\missing\\app.exe");
+         w.AddInstallEntry("2-folder", "C:\\folder");
+         w.files["C:\\folder"].attributes = FILE_ATTRIBUTE_DIRECTORY;
+         w.AddInstallEntry("3-text", "C:\\readme.txt");
+         w.files["C:\\readme.txt"] = FakeFile{};
+         AddApp(w, "4-old", "C:\\old\\app.exe", PackVersion(1, 5, 24, 503));
+         AddApp(w, "5-damaged", "C:\\damaged\\app.exe", PackVersion(2, 0, 24, 0));
+         w.files["C:\\damaged\\app.exe"].resource = VersionResource::RootRunsPastBlockEnd;
+         AddApp(w, "6-good", "C:\\good\\app.exe", PackVersion(1, 5, 24, 504));
+         AddApp(w, "7-later", "C:\\later\\app.exe", PackVersion(2, 0, 24, 0));
+     }},
+    {"rejected entries only, Windows XP, launcher in a folder with a blank",
+     [](FakeWindows& w) {
+         w.modulePath = "E:\\my disc\\start.exe";
+         w.versionAnswers = {{156, {5, 1, 2600}}};
+         AddApp(w, "a", "C:\\a\\app.exe", PackVersion(2, 0, 25, 0));
+         AddApp(w, "b", "C:\\b\\app.exe", PackVersion(0, 5, 24, 504));
+     }},
+    {"double-byte code page from GetCPInfo",
+     [](FakeWindows& w) {
+         w.ansiCodePage = 20932;
+         w.modulePath = "D:\\\xA4\xA2\\launcher.exe";
+     }},
+};
+
+TEST(InjectedFailures, EveryCallFailingLeavesTheRunWhereTheMatchingConditionWould)
+{
+    int injectedRuns = 0;
+    for (const Situation& situation : kSituations) {
+        std::vector<std::string> calls;
+        std::vector<std::string> subjects;
+        {
+            FakeWindows plain;
+            situation.setUp(plain);
+            EXPECT_EQ(0, RunLauncher(plain.Services(), plain.Module())) << situation.name;
+            ExpectTidy(plain);
+            calls = plain.calls;
+            subjects = plain.callSubjects;
+        }
+
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i] == "GetACP") {
+                continue;  // it has no way to fail
+            }
+            SCOPED_TRACE(std::string(situation.name) + ": call " + std::to_string(i) + " " + calls[i] + "(" +
+                         subjects[i] + ") fails");
+            std::vector<StartRequest> injectedStarts;
+            {
+                FakeWindows injected;
+                situation.setUp(injected);
+                injected.failingCall = static_cast<long>(i);
+                EXPECT_EQ(0, RunLauncher(injected.Services(), injected.Module()));
+                ASSERT_EQ(calls[i], injected.calls.at(i));
+                EXPECT_LE(injected.starts.size(), 1u);
+                ExpectTidy(injected);
+                injectedStarts = injected.starts;
+                ++injectedRuns;
+            }
+            FakeWindows matching;
+            situation.setUp(matching);
+            ApplyMatchingCondition(matching, calls[i], subjects[i]);
+            EXPECT_EQ(0, RunLauncher(matching.Services(), matching.Module()));
+            EXPECT_TRUE(SameStarts(matching.starts, injectedStarts))
+                << "injected: " << Describe(injectedStarts) << "\nexpected: " << Describe(matching.starts);
+        }
+    }
+    std::cout << "injected-failure runs: " << injectedRuns << "\n";
+    EXPECT_GT(injectedRuns, 0);
+}
+
+}  // namespace
