@@ -32,7 +32,7 @@ def app(stub):
 
 class Scenario:
     def __init__(self, name, windows, expect, entries=None, launcher="launcher.exe", folder="", lang=None,
-                 planted_dll=False, planted_exe=None, run=None, entries64=None):
+                 planted_dll=False, planted_exe=None, run=None, entries64=None, arguments=(), minimized=False):
         self.name = name
         self.windows = windows          # winecfg -v name
         self.expect = expect            # ("installer", "shell"|"cmdline"), ("app", stub), ("planted dll",)
@@ -44,6 +44,8 @@ class Scenario:
         self.planted_exe = planted_exe  # a program planted on the disc, as a path below D:\
         self.run = run                  # run this program of the disc instead of the launcher
         self.entries64 = entries64      # entries in the 64-bit view only
+        self.arguments = arguments      # on the launcher's own command line
+        self.minimized = minimized      # the launcher itself started minimized
 
 
 SCENARIOS = [
@@ -86,6 +88,10 @@ SCENARIOS = [
              entries=[("e", app("app_2_0_24_0"))], planted_dll=True),
     Scenario("control: a program importing version.dll loads the planted copy", "win7", ("planted dll",),
              planted_dll=True, run="naive_importer.exe"),
+    Scenario("arguments and show state given to the launcher change nothing", "win7", ("installer", "shell"),
+             arguments=("/S", "-param", "{E:\\}"), minimized=True),
+    Scenario("arguments given to the launcher change nothing (registered copy)", "win7", ("app", "app_2_0_24_0"),
+             entries=[("e", app("app_2_0_24_0"))], arguments=("--install",), minimized=True),
     Scenario("Windows 10: installer through the shell", "win10", ("installer", "shell")),
     Scenario("Windows 10: registered copy", "win10", ("app", "app_1_5_24_504"),
              entries=[("e", app("app_1_5_24_504"))]),
@@ -181,7 +187,8 @@ class Suite:
         self.clear_records()
         program = "D:\\" + scenario.folder + (scenario.run or scenario.launcher)
         exit_code = self.prefix.run(program, lang=scenario.lang,
-                                    dll_overrides="version=n,b" if scenario.planted_dll else None)
+                                    dll_overrides="version=n,b" if scenario.planted_dll else None,
+                                    arguments=scenario.arguments, minimized=scenario.minimized)
         problems = []
         if scenario.run is None and exit_code != 0:
             problems.append("launcher exit code %d, expected 0" % exit_code)

@@ -73,10 +73,12 @@ class WinePrefix:
         if result.returncode != 0:
             raise SetupError("regedit could not import the entries")
 
-    def run(self, windows_path, lang=None, dll_overrides=None, timeout=60):
-        """Runs a program with C:\\work as its working folder; returns its exit code
-        once it and everything it started have ended."""
-        result = subprocess.run([WINE, windows_path], env=self.environment(lang, dll_overrides),
+    def run(self, windows_path, lang=None, dll_overrides=None, timeout=60, arguments=(), minimized=False):
+        """Runs a program with C:\\work as its working folder, with `arguments` on
+        its command line and, if `minimized`, a minimized show state; returns its
+        exit code once it and everything it started have ended."""
+        launch = [WINE, "start", "/wait", "/min"] if minimized else [WINE]
+        result = subprocess.run(launch + [windows_path] + list(arguments), env=self.environment(lang, dll_overrides),
                                 cwd=self.c_drive("work"), capture_output=True, timeout=timeout)
         self.wait()
         return result.returncode
