@@ -15,6 +15,14 @@ class SetupError(Exception):
     """Something the runs need could not be set up: the suite fails."""
 
 
+def quiet_run(command, env, timeout, cwd=None):
+    """Runs a Wine command with its output discarded. Not through pipes: the
+    wineserver it starts inherits them and would hold them open, so waiting for
+    the output would wait for the server to exit."""
+    return subprocess.run(command, env=env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          timeout=timeout)
+
+
 class WinePrefix:
     def __init__(self, path):
         self.path = os.path.abspath(path)
@@ -39,10 +47,10 @@ class WinePrefix:
         self.kill()
         shutil.rmtree(self.path, ignore_errors=True)
         os.makedirs(self.path)
-        result = subprocess.run([WINE, "wineboot", "-i"], env=self.environment(), capture_output=True, timeout=300)
+        result = quiet_run([WINE, "wineboot", "-i"], self.environment(), timeout=300)
         self.wait()
         if not os.path.isdir(os.path.join(self.path, "drive_c", "windows")):
-            raise SetupError("wineboot did not create the prefix: %s" % result.stderr.decode(errors="replace")[-500:])
+            raise SetupError("wineboot -i (exit code %d) did not create the prefix" % result.returncode)
         os.makedirs(self.c_drive("work"), exist_ok=True)
 
     def c_drive(self, *parts):
@@ -57,8 +65,7 @@ class WinePrefix:
     def set_windows_version(self, name):
         if self.windows_version == name:
             return
-        result = subprocess.run([WINE, "winecfg", "-v", name], env=self.environment(), capture_output=True,
-                                timeout=120)
+        result = quiet_run([WINE, "winecfg", "-v", name], self.environment(), timeout=120)
         self.wait()
         if result.returncode != 0:
             raise SetupError("winecfg -v %s failed" % name)
@@ -68,8 +75,7 @@ class WinePrefix:
         reg_file = os.path.join(self.path, "drive_c", "work", "entries.reg")
         with open(reg_file, "w", encoding="latin-1", newline="\r\n") as handle:
             handle.write(reg_text)
-        result = subprocess.run([WINE, "regedit", "/S", "C:\\work\\entries.reg"], env=self.environment(),
-                                capture_output=True, timeout=120)
+        result = quiet_run([WINE, "regedit", "/S", "C:\\work\\entries.reg"], self.environment(), timeout=120)
         if result.returncode != 0:
             raise SetupError("regedit could not import the entries")
 
@@ -78,8 +84,8 @@ class WinePrefix:
         its command line and, if `minimized`, a minimized show state; returns its
         exit code once it and everything it started have ended."""
         launch = [WINE, "start", "/wait", "/min"] if minimized else [WINE]
-        result = subprocess.run(launch + [windows_path] + list(arguments), env=self.environment(lang, dll_overrides),
-                                cwd=self.c_drive("work"), capture_output=True, timeout=timeout)
+        result = quiet_run(launch + [windows_path] + list(arguments), self.environment(lang, dll_overrides),
+                           timeout=timeout, cwd=self.c_drive("work"))
         self.wait()
         return result.returncode
 
@@ -89,7 +95,7 @@ class WinePrefix:
 
     def kill(self):
         if os.path.isdir(self.path):
-            subprocess.run([WINESERVER, "-k"], env=self.environment(), capture_output=True, timeout=60)
+            quiet_run([WINESERVER, "-k"], self.environment(), timeout=60)
 
 
 def registry_file(entries, entries64=None):
