@@ -58,7 +58,14 @@ void Bind(Function& service, HMODULE module, const char* name, Function unavaila
 void FillSystemServices(WindowsServices& os)
 {
     const bool systemSearchOnly = NarrowDllSearch();
+    HMODULE advapi = LoadSystemLibrary("advapi32.dll", systemSearchOnly);
+    HMODULE version = LoadSystemLibrary("version.dll", systemSearchOnly);
+    HMODULE shell = LoadSystemLibrary("shell32.dll", systemSearchOnly);
+    FillServicesFrom(os, advapi, version, shell);
+}
 
+void FillServicesFrom(WindowsServices& os, HMODULE advapi, HMODULE version, HMODULE shell)
+{
     os.GetModuleFileNameA = &::GetModuleFileNameA;
     os.GetACP = &::GetACP;
     os.GetCPInfo = &::GetCPInfo;
@@ -69,17 +76,14 @@ void FillSystemServices(WindowsServices& os)
     os.HeapAlloc = &::HeapAlloc;
     os.HeapFree = &::HeapFree;
 
-    HMODULE advapi = LoadSystemLibrary("advapi32.dll", systemSearchOnly);
     Bind(os.RegOpenKeyExA, advapi, "RegOpenKeyExA", &RegOpenKeyExUnavailable);
     Bind(os.RegEnumKeyExA, advapi, "RegEnumKeyExA", &RegEnumKeyExUnavailable);
     Bind(os.RegQueryValueExA, advapi, "RegQueryValueExA", &RegQueryValueExUnavailable);
     Bind(os.RegCloseKey, advapi, "RegCloseKey", &RegCloseKeyUnavailable);
 
-    HMODULE version = LoadSystemLibrary("version.dll", systemSearchOnly);
     Bind(os.GetFileVersionInfoSizeA, version, "GetFileVersionInfoSizeA", &GetFileVersionInfoSizeUnavailable);
     Bind(os.GetFileVersionInfoA, version, "GetFileVersionInfoA", &GetFileVersionInfoUnavailable);
     Bind(os.VerQueryValueA, version, "VerQueryValueA", &VerQueryValueUnavailable);
 
-    HMODULE shell = LoadSystemLibrary("shell32.dll", systemSearchOnly);
     Bind(os.ShellExecuteA, shell, "ShellExecuteA", &ShellExecuteUnavailable);
 }

@@ -8,3 +8,7 @@
 // them. A service whose DLL or export cannot be had is filled with one that
 // fails, so the launcher passes over what depends on it.
 void FillSystemServices(WindowsServices& os);
+
+// Fills `os` with kernel32's services and those of the given DLLs; a DLL that
+// is null, or lacks an export, leaves the matching services failing.
+void FillServicesFrom(WindowsServices& os, HMODULE advapi, HMODULE version, HMODULE shell);

@@ -35,7 +35,9 @@ class Scenario:
                  planted_dll=False, planted_exe=None, run=None, entries64=None, arguments=(), minimized=False):
         self.name = name
         self.windows = windows          # winecfg -v name
-        self.expect = expect            # ("installer", "shell"|"cmdline"), ("app", stub), ("planted dll",)
+        # ("installer", "shell"|"cmdline"), ("app", stub), ("planted dll",), or ("checks",): the program
+        # run instead of the launcher checks itself and reports in its own record.
+        self.expect = expect
         self.entries = entries          # None: no application key; else [(name, (type, value))]
         self.launcher = launcher        # the launcher's file name on the disc
         self.folder = folder            # the launcher's folder below D:\, with a trailing backslash
@@ -92,6 +94,8 @@ SCENARIOS = [
              arguments=("/S", "-param", "{E:\\}"), minimized=True),
     Scenario("arguments given to the launcher change nothing (registered copy)", "win7", ("app", "app_2_0_24_0"),
              entries=[("e", app("app_2_0_24_0"))], arguments=("--install",), minimized=True),
+    Scenario("the Windows services as filled on Windows 7 (search narrowed)", "win7", ("checks",),
+             run="system_services_check.exe"),
     Scenario("Windows 10: installer through the shell", "win10", ("installer", "shell")),
     Scenario("Windows 10: registered copy", "win10", ("app", "app_1_5_24_504"),
              entries=[("e", app("app_1_5_24_504"))]),
@@ -106,6 +110,8 @@ SCENARIOS = [
              entries=[("e", app("app_1_5_24_503"))]),
     Scenario("planted my.exe does not run instead of the installer from a folder with a blank", "winxp64",
              ("installer", "cmdline"), folder="my disc\\", planted_exe="my.exe"),
+    Scenario("the Windows services as filled on XP (DLLs preloaded)", "winxp64", ("checks",),
+             run="system_services_check.exe"),
     Scenario("planted version.dll is not loaded (XP)", "winxp64", ("app", "app_2_0_24_0"),
              entries=[("e", app("app_2_0_24_0"))], planted_dll=True),
 ]
@@ -164,6 +170,8 @@ class Suite:
         kind = scenario.expect[0]
         if kind == "planted dll":
             return os.path.join(self.disc, *scenario.folder.split("\\"), "version.dll.record"), {}
+        if kind == "checks":
+            return os.path.join(self.disc, *scenario.folder.split("\\"), scenario.run + ".record"), {}
         if kind == "app":
             path = APP % scenario.expect[1]
             args = COMMAND % "D:"
@@ -190,8 +198,8 @@ class Suite:
                                     dll_overrides="version=n,b" if scenario.planted_dll else None,
                                     arguments=scenario.arguments, minimized=scenario.minimized)
         problems = []
-        if scenario.run is None and exit_code != 0:
-            problems.append("launcher exit code %d, expected 0" % exit_code)
+        if (scenario.run is None or scenario.expect[0] == "checks") and exit_code != 0:
+            problems.append("%s exit code %d, expected 0" % (scenario.run or "launcher", exit_code))
         expected_record, expected_fields = self.expected(scenario)
         # Windows file names ignore case: a DLL may name itself VERSION.dll.
         records = {os.path.abspath(r).lower(): r for r in self.records()}
@@ -200,6 +208,11 @@ class Suite:
             problems.append("expected start did not happen: no %s" % os.path.relpath(expected_record, self.work))
         for other in records.values():
             problems.append("something else started: %s" % os.path.relpath(other, self.work))
+        if found is not None and scenario.expect[0] == "checks":
+            with open(found, encoding="latin-1") as report:
+                lines = report.read().splitlines()
+            if not lines or not lines[-1].endswith(" 0 failed"):
+                problems += lines or ["the checks wrote no report"]
         if found is not None and expected_fields:
             encoding = "cp932" if scenario.lang and scenario.lang.startswith("ja") else "cp1252"
             got = read_record(found, encoding)

@@ -1,0 +1,159 @@
+// Checks the Windows fill of the services on a real Windows (run under Wine by
+// the end-to-end suite): every service is filled, the real ones answer, the
+// stand-ins for a missing DLL fail the way their service fails, and system DLLs
+// are loaded from the system folder. Writes one line per failed check and a
+// closing "N passed, M failed" line to "<its own path>.record"; the exit code
+// is the number of failures.
+#include "platform/dll_search.h"
+#include "platform/system_services.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+FILE* report = nullptr;
+
+void Check(bool condition, const char* what)
+{
+    if (condition) {
+        ++passed;
+    } else {
+        ++failed;
+        std::fprintf(report, "FAILED: %s\n", what);
+    }
+}
+
+bool AllFilled(const WindowsServices& os)
+{
+    const void* const members[] = {
+        reinterpret_cast<const void*>(os.GetModuleFileNameA),
+        reinterpret_cast<const void*>(os.GetACP),
+        reinterpret_cast<const void*>(os.GetCPInfo),
+        reinterpret_cast<const void*>(os.GetVersionExA),
+        reinterpret_cast<const void*>(os.GetFileAttributesA),
+        reinterpret_cast<const void*>(os.WinExec),
+        reinterpret_cast<const void*>(os.GetProcessHeap),
+        reinterpret_cast<const void*>(os.HeapAlloc),
+        reinterpret_cast<const void*>(os.HeapFree),
+        reinterpret_cast<const void*>(os.RegOpenKeyExA),
+        reinterpret_cast<const void*>(os.RegEnumKeyExA),
+        reinterpret_cast<const void*>(os.RegQueryValueExA),
+        reinterpret_cast<const void*>(os.RegCloseKey),
+        reinterpret_cast<const void*>(os.ShellExecuteA),
+        reinterpret_cast<const void*>(os.GetFileVersionInfoSizeA),
+        reinterpret_cast<const void*>(os.GetFileVersionInfoA),
+        reinterpret_cast<const void*>(os.VerQueryValueA),
+    };
+    static_assert(sizeof members / sizeof members[0] == sizeof(WindowsServices) / sizeof(void*),
+                  "every service is listed");
+    for (const void* member : members) {
+        if (member == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CheckRealServices(const WindowsServices& os)
+{
+    Check(AllFilled(os), "every service filled from the system");
+
+    OSVERSIONINFOEXA version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    Check(os.GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&version)) != 0 && version.dwMajorVersion >= 5,
+          "GetVersionExA answers the extended record");
+
+    HKEY software = nullptr;
+    Check(os.RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &software) == ERROR_SUCCESS,
+          "RegOpenKeyExA opens HKLM\\SOFTWARE");
+    char name[MAX_PATH] = {};
+    DWORD capacity = sizeof name;
+    FILETIME written = {};
+    Check(os.RegEnumKeyExA(software, 0, name, &capacity, nullptr, nullptr, nullptr, &written) == ERROR_SUCCESS &&
+              capacity == std::strlen(name),
+          "RegEnumKeyExA names the first sub-key and overwrites the capacity with its length");
+    Check(os.RegCloseKey(software) == ERROR_SUCCESS, "RegCloseKey closes it");
+
+    char kernel[MAX_PATH] = {};
+    GetSystemDirectoryA(kernel, MAX_PATH);
+    std::strcat(kernel, "\\kernel32.dll");
+    DWORD unused = 0;
+    const DWORD size = os.GetFileVersionInfoSizeA(kernel, &unused);
+    Check(size > 0, "GetFileVersionInfoSizeA sizes kernel32's version information");
+    void* block = os.HeapAlloc(os.GetProcessHeap(), 0, size);
+    Check(block != nullptr, "HeapAlloc gives the block");
+    void* root = nullptr;
+    UINT length = 0;
+    Check(block != nullptr && os.GetFileVersionInfoA(kernel, 0, size, block) != 0 &&
+              os.VerQueryValueA(block, "\\", &root, &length) != 0 && length == sizeof(VS_FIXEDFILEINFO) &&
+              static_cast<VS_FIXEDFILEINFO*>(root)->dwSignature == 0xFEEF04BD,
+          "the version services read kernel32's fixed file information");
+    Check(os.HeapFree(os.GetProcessHeap(), 0, block) != 0, "HeapFree releases it");
+}
+
+void CheckStandIns()
+{
+    WindowsServices os = {};
+    FillServicesFrom(os, nullptr, nullptr, nullptr);
+    Check(AllFilled(os), "every service filled when the DLLs are missing");
+    HKEY key = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x1234));
+    Check(os.RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key) != ERROR_SUCCESS,
+          "missing advapi32: RegOpenKeyExA fails");
+    char name[8] = {};
+    DWORD capacity = sizeof name;
+    Check(os.RegEnumKeyExA(key, 0, name, &capacity, nullptr, nullptr, nullptr, nullptr) == ERROR_NO_MORE_ITEMS,
+          "missing advapi32: RegEnumKeyExA ends the scan");
+    DWORD valueSize = sizeof name;
+    Check(os.RegQueryValueExA(key, "AppName", nullptr, nullptr, reinterpret_cast<LPBYTE>(name), &valueSize) !=
+              ERROR_SUCCESS,
+          "missing advapi32: RegQueryValueExA fails");
+    Check(os.RegCloseKey(key) != ERROR_SUCCESS, "missing advapi32: RegCloseKey fails");
+    DWORD unused = 0;
+    Check(os.GetFileVersionInfoSizeA("C:\\x.exe", &unused) == 0, "missing version.dll: no version size");
+    Check(os.GetFileVersionInfoA("C:\\x.exe", 0, 0, nullptr) == 0, "missing version.dll: no version block");
+    void* root = nullptr;
+    UINT length = 0;
+    Check(os.VerQueryValueA(name, "\\", &root, &length) == 0, "missing version.dll: no root record");
+    Check(
+        reinterpret_cast<ULONG_PTR>(os.ShellExecuteA(nullptr, nullptr, "C:\\x.exe", "", nullptr, SW_SHOWNORMAL)) <= 32,
+        "missing shell32: ShellExecuteA reports failure");
+}
+
+void CheckSystemLibraries()
+{
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
+    HMODULE version = LoadSystemLibrary("version.dll", false);
+    char loaded[MAX_PATH] = {};
+    GetModuleFileNameA(version, loaded, MAX_PATH);
+    Check(version != nullptr && _strnicmp(loaded, system, std::strlen(system)) == 0,
+          "LoadSystemLibrary loads version.dll from the system folder");
+    Check(LoadSystemLibrary("no-such-library.dll", false) == nullptr, "LoadSystemLibrary: a missing DLL is null");
+    char longName[MAX_PATH] = {};
+    std::memset(longName, 'a', sizeof longName - 1);
+    Check(LoadSystemLibrary(longName, false) == nullptr, "LoadSystemLibrary: a name too long for a path is null");
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    char path[MAX_PATH + 16] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::strcat(path, ".record");
+    report = std::fopen(path, "w");
+    if (report == nullptr) {
+        return 100;
+    }
+    WindowsServices os = {};
+    FillSystemServices(os);
+    CheckRealServices(os);
+    CheckStandIns();
+    CheckSystemLibraries();
+    std::fprintf(report, "%d passed, %d failed\n", passed, failed);
+    std::fclose(report);
+    return failed;
+}
