@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr char kAppKey[] = "SOFTWARE\\Velmora\\Pictavera";
-
 struct Situation {
     const char* name;
     std::function<void(FakeWindows&)> setUp;
@@ -28,7 +26,7 @@ struct Situation {
 
 FakeKey* Entry(FakeWindows& windows, const std::string& name)
 {
-    for (auto& [entryName, entry] : windows.Key(kAppKey).subkeys) {
+    for (auto& [entryName, entry] : windows.Key(kApplicationKeyPath).subkeys) {
         if (entryName == name) {
             return &entry;
         }
@@ -48,9 +46,9 @@ void ApplyMatchingCondition(FakeWindows& windows, const std::string& service, co
         windows.versionAnswers.erase(static_cast<DWORD>(std::stoul(subject)));
     } else if (service == "RegOpenKeyExA") {
         FakeKey* entry = Entry(windows, subject);
-        (entry != nullptr ? *entry : windows.Key(kAppKey)).openFails = true;
+        (entry != nullptr ? *entry : windows.Key(kApplicationKeyPath)).openFails = true;
     } else if (service == "RegEnumKeyExA") {
-        windows.Key(kAppKey).enumerationFailsAt = std::stol(subject);
+        windows.Key(kApplicationKeyPath).enumerationFailsAt = std::stol(subject);
     } else if (service == "RegQueryValueExA") {
         Entry(windows, subject)->queryFails = true;
     } else if (service == "GetFileAttributesA") {
@@ -110,7 +108,7 @@ const Situation kSituations[] = {
      [](FakeWindows& w) {
          w.versionAnswers = {{148, {6, 1, 7601}}};
      }},
-    {"empty application key", [](FakeWindows& w) { w.Key(kAppKey); }},
+    {"empty application key", [](FakeWindows& w) { w.Key(kApplicationKeyPath); }},
     {"one qualifying entry", [](FakeWindows& w) { AddApp(w, "{A}", "C:\\a\\app.exe", PackVersion(2, 0, 24, 0)); }},
     {"entries passed over for different reasons, then a qualifying one",
      [](FakeWindows& w) {

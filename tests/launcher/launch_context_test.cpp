@@ -1,5 +1,6 @@
 #include "launcher/launch_context.h"
 
+#include "tests/support/expect_start.h"
 #include "tests/support/fake_windows.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,6 @@
 #include <string>
 
 namespace {
-
-const std::string kCommandHead = "-runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {";
 
 LaunchContext Build(FakeWindows& windows)
 {

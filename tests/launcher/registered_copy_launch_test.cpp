@@ -13,10 +13,9 @@
 
 namespace {
 
-constexpr char kAppKey[] = "SOFTWARE\\Velmora\\Pictavera";
 constexpr char kApp[] = "C:\\Program Files\\Pictavera\\Pictavera.exe";
 constexpr char kOtherApp[] = "C:\\Pictavera 2\\Pictavera.exe";
-const std::string kParameters = "-runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {D:\\}";
+const std::string kParameters = kCommandHead + "D:\\}";
 
 bool Scan(FakeWindows& windows, const std::string& commandParameters = kParameters)
 {
@@ -42,7 +41,7 @@ TEST(TryLaunchRegisteredCopy, NoApplicationKeyStartsNothing)
 TEST(TryLaunchRegisteredCopy, ApplicationKeyWithoutEntriesStartsNothing)
 {
     FakeWindows windows;
-    windows.Key(kAppKey).values["AppName"] = {REG_SZ, std::string(kApp) + '\0'};  // ignored: not an entry
+    windows.Key(kApplicationKeyPath).values["AppName"] = {REG_SZ, std::string(kApp) + '\0'};  // ignored: not an entry
     windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
     EXPECT_FALSE(Scan(windows));
     EXPECT_TRUE(windows.starts.empty());
@@ -193,7 +192,7 @@ TEST(TryLaunchRegisteredCopy, EnumerationErrorEndsTheScan)
     windows.AddInstallEntry("missing", "C:\\nowhere.exe");
     windows.AddInstallEntry("unreachable", kApp);
     windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
-    windows.Key(kAppKey).enumerationFailsAt = 1;
+    windows.Key(kApplicationKeyPath).enumerationFailsAt = 1;
     EXPECT_FALSE(Scan(windows));
     EXPECT_TRUE(windows.starts.empty());
     ExpectTidy(windows);
@@ -238,7 +237,7 @@ TEST(TryLaunchRegisteredCopy, ReadsTheViewA32BitProgramSees)
 {
     FakeWindows windows;
     // The 64-bit view holds an entry a 32-bit launcher could never see.
-    FakeKey& app64 = windows.Key(kAppKey, false);
+    FakeKey& app64 = windows.Key(kApplicationKeyPath, false);
     app64.subkeys.emplace_back("{64}", FakeKey{});
     app64.subkeys.back().second.values["AppName"] = {REG_SZ, std::string(kOtherApp) + '\0'};
     windows.AddExecutable(kOtherApp, PackVersion(2, 0, 24, 0));

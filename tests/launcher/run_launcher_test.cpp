@@ -10,8 +10,6 @@
 
 namespace {
 
-const std::string kCommandHead = "-runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {";
-
 int RunAgainst(FakeWindows& windows)
 {
     return RunLauncher(windows.Services(), windows.Module());

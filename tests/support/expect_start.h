@@ -7,6 +7,10 @@
 
 #include <string>
 
+// The command string every program started through the shell receives, up to
+// the drive root: a test appends the drive and "\\}".
+const std::string kCommandHead = "-runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {";
+
 // Started through the shell with no window, the default verb, SW_SHOWNORMAL,
 // and exactly these file, parameters and working folder (nullptr: none given).
 inline void ExpectShellStart(const FakeWindows& windows, const std::string& file, const std::string& parameters,
