@@ -32,11 +32,12 @@ def app(stub):
 
 class Scenario:
     def __init__(self, name, windows, expect, entries=None, launcher="launcher.exe", folder="", lang=None,
-                 planted_dll=False, planted_exe=None, run=None, entries64=None, arguments=(), minimized=False):
+                 planted_dll=False, planted_exe=None, run=None, entries64=None, arguments=(), minimized=False,
+                 decoy_folder=None):
         self.name = name
         self.windows = windows          # winecfg -v name
-        # ("installer", "shell"|"cmdline"), ("app", stub), ("planted dll",), or ("checks",): the program
-        # run instead of the launcher checks itself and reports in its own record.
+        # ("installer", "shell"|"cmdline"), ("app", stub), ("planted dll",), ("nothing",), or ("checks",):
+        # the program run instead of the launcher checks itself and reports in its own record.
         self.expect = expect
         self.entries = entries          # None: no application key; else [(name, (type, value))]
         self.launcher = launcher        # the launcher's file name on the disc
@@ -48,7 +49,12 @@ class Scenario:
         self.entries64 = entries64      # entries in the 64-bit view only
         self.arguments = arguments      # on the launcher's own command line
         self.minimized = minimized      # the launcher itself started minimized
+        self.decoy_folder = decoy_folder  # another folder below D:\ with a Pictavera\Setup.exe that must not start
 
+
+# Two folders of 70 katakana: 140 bytes each in code page 932, so the launcher's
+# ANSI path is longer than 259 bytes and Windows hands it back cut.
+DEEP = "\u30bd" * 70 + "\\" + "\u30bd" * 70 + "\\"
 
 SCENARIOS = [
     # Windows 7: the installer is started through the shell.
@@ -86,6 +92,11 @@ SCENARIOS = [
              folder="Disk1\\Tools\\", launcher="launch.exe", entries=[("e", app("app_2_0_24_0"))]),
     Scenario("code page 932: launcher name starting with a character whose second byte is 0x5C", "win7",
              ("installer", "shell"), folder="\u30bd\\", launcher="\u30bdlaunch.exe", lang="ja_JP.UTF-8"),
+    Scenario("own path cut short: no installer from the folder the cut path names", "win7", ("nothing",),
+             folder=DEEP, launcher="launch.exe", lang="ja_JP.UTF-8", decoy_folder=DEEP.split("\\")[0] + "\\"),
+    Scenario("own path cut short: a registered copy still starts with the drive root", "win7",
+             ("app", "app_2_0_24_0"), folder=DEEP, launcher="launch.exe", lang="ja_JP.UTF-8",
+             entries=[("e", app("app_2_0_24_0"))]),
     Scenario("planted version.dll is not loaded (Windows 7)", "win7", ("app", "app_2_0_24_0"),
              entries=[("e", app("app_2_0_24_0"))], planted_dll=True),
     Scenario("control: a program importing version.dll loads the planted copy", "win7", ("planted dll",),
@@ -155,6 +166,10 @@ class Suite:
             shutil.copy(os.path.join(self.stubs, "record_stub.exe"), os.path.join(self.disc, scenario.planted_exe))
         if scenario.run:
             shutil.copy(os.path.join(self.stubs, scenario.run), os.path.join(folder, scenario.run))
+        if scenario.decoy_folder:
+            decoy = os.path.join(self.disc, *scenario.decoy_folder.split("\\"), "Pictavera")
+            os.makedirs(decoy, exist_ok=True)
+            shutil.copy(os.path.join(self.stubs, "record_stub.exe"), os.path.join(decoy, "Setup.exe"))
 
     def records(self):
         found = glob.glob(os.path.join(self.disc, "**", "*.record"), recursive=True)
@@ -170,6 +185,8 @@ class Suite:
         kind = scenario.expect[0]
         if kind == "planted dll":
             return os.path.join(self.disc, *scenario.folder.split("\\"), "version.dll.record"), {}
+        if kind == "nothing":
+            return None, {}
         if kind == "checks":
             return os.path.join(self.disc, *scenario.folder.split("\\"), scenario.run + ".record"), {}
         if kind == "app":
@@ -203,8 +220,8 @@ class Suite:
         expected_record, expected_fields = self.expected(scenario)
         # Windows file names ignore case: a DLL may name itself VERSION.dll.
         records = {os.path.abspath(r).lower(): r for r in self.records()}
-        found = records.pop(os.path.abspath(expected_record).lower(), None)
-        if found is None:
+        found = records.pop(os.path.abspath(expected_record).lower(), None) if expected_record else None
+        if found is None and expected_record:
             problems.append("expected start did not happen: no %s" % os.path.relpath(expected_record, self.work))
         for other in records.values():
             problems.append("something else started: %s" % os.path.relpath(other, self.work))
