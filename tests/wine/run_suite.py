@@ -156,7 +156,7 @@ class Suite:
 
     def lay_out_disc(self, scenario):
         shutil.rmtree(self.disc, ignore_errors=True)
-        folder = os.path.join(self.disc, *scenario.folder.split("\\"))
+        folder = self.folder_of_launcher(scenario)
         os.makedirs(os.path.join(folder, "Pictavera"))
         shutil.copy(self.launcher, os.path.join(folder, scenario.launcher))
         shutil.copy(os.path.join(self.stubs, "record_stub.exe"), os.path.join(folder, "Pictavera", "Setup.exe"))
@@ -179,28 +179,33 @@ class Suite:
         for record in self.records():
             os.remove(record)
 
+    def folder_of_launcher(self, scenario):
+        """The Linux path of the folder the scenario puts the launcher in."""
+        return os.path.join(self.disc, *scenario.folder.split("\\"))
+
     def expected(self, scenario):
         """(record file, {key: value}) that the one start must leave behind."""
-        launcher_folder = "D:\\" + scenario.folder
+
+        def shell_start(path, cwd):
+            args = COMMAND % "D:"
+            return {"path": path, "args": args, "cmdline": '"%s" %s' % (path, args), "cwd": cwd, "show": "1"}
+
+        here = self.folder_of_launcher(scenario)
         kind = scenario.expect[0]
-        if kind == "planted dll":
-            return os.path.join(self.disc, *scenario.folder.split("\\"), "version.dll.record"), {}
         if kind == "nothing":
             return None, {}
+        if kind == "planted dll":
+            return os.path.join(here, "version.dll.record"), {}
         if kind == "checks":
-            return os.path.join(self.disc, *scenario.folder.split("\\"), scenario.run + ".record"), {}
+            return os.path.join(here, scenario.run + ".record"), {}
         if kind == "app":
-            path = APP % scenario.expect[1]
-            args = COMMAND % "D:"
-            return (os.path.join(self.prefix.c_drive("apps"), scenario.expect[1], "Pictavera.exe.record"),
-                    {"path": path, "args": args, "cmdline": '"%s" %s' % (path, args), "cwd": "C:\\work",
-                     "show": "1"})
+            record = os.path.join(self.prefix.c_drive("apps"), scenario.expect[1], "Pictavera.exe.record")
+            return record, shell_start(APP % scenario.expect[1], "C:\\work")
+        launcher_folder = "D:\\" + scenario.folder
         path = launcher_folder + "Pictavera\\Setup.exe"
-        record = os.path.join(self.disc, *scenario.folder.split("\\"), "Pictavera", "Setup.exe.record")
+        record = os.path.join(here, "Pictavera", "Setup.exe.record")
         if scenario.expect[1] == "shell":
-            args = COMMAND % "D:"
-            return record, {"path": path, "args": args, "cmdline": '"%s" %s' % (path, args),
-                            "cwd": launcher_folder + "Pictavera", "show": "1"}
+            return record, shell_start(path, launcher_folder + "Pictavera")
         command_line = '"%s"' % path if " " in path else path
         return record, {"path": path, "args": "", "cmdline": command_line, "cwd": "C:\\work", "show": "1"}
 
