@@ -110,6 +110,11 @@ class ReleaseTool(unittest.TestCase):
         self.assertIn("release checks hold for launcher.exe as signed", result.stdout)
         security = pefile.PE(data=data).OPTIONAL_HEADER.DATA_DIRECTORY[check_release.SECURITY]
         self.assertNotEqual(0, security.Size)
+        # Without its signature the shipped file is the build, byte for byte.
+        unsigned = os.path.join(SCRATCH, "signed", "unsigned.exe")
+        subprocess.run(["osslsigncode", "remove-signature", "-in", os.path.join(output, "launcher.exe"),
+                        "-out", unsigned], check=True, stdout=subprocess.DEVNULL)
+        self.assertEqual(sha256(os.path.join(SCRATCH, "build", "launcher.exe")), sha256(unsigned))
 
     def test_refusals_leave_the_output_folder_as_it_was(self):
         cases = [
