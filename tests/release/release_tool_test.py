@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Runs tools/release end to end, without network: unsigned, signed with a
-throwaway certificate, and each way it must refuse (wrong password, expired or
+throwaway certificate, with and without a time stamp from a local server, and
+each way it must refuse (wrong password, expired or
 missing certificate, a signature that does not verify, a signed file that fails
 the checks, an unreachable time-stamp server). A refusal exits non-zero with a
 clear message and leaves the output folder as it was.
@@ -24,6 +25,8 @@ import check_release  # noqa: E402
 import throwaway_signing  # noqa: E402
 
 SCRATCH = None
+# DER of the object identifier under which a signature carries an RFC 3161 time stamp.
+TIME_STAMP_TOKEN = bytes.fromhex("060a2b060104018237030301")
 
 # Stands in for osslsigncode on PATH: signs with the real one, then breaks the result as told.
 FAKE_SIGNER = r'''#!/usr/bin/python3
@@ -110,11 +113,29 @@ class ReleaseTool(unittest.TestCase):
         self.assertIn("release checks hold for launcher.exe as signed", result.stdout)
         security = pefile.PE(data=data).OPTIONAL_HEADER.DATA_DIRECTORY[check_release.SECURITY]
         self.assertNotEqual(0, security.Size)
+        self.assertNotIn(TIME_STAMP_TOKEN, data[security.VirtualAddress:])
         # Without its signature the shipped file is the build, byte for byte.
         unsigned = os.path.join(SCRATCH, "signed", "unsigned.exe")
         subprocess.run(["osslsigncode", "remove-signature", "-in", os.path.join(output, "launcher.exe"),
                         "-out", unsigned], check=True, stdout=subprocess.DEVNULL)
         self.assertEqual(sha256(os.path.join(SCRATCH, "build", "launcher.exe")), sha256(unsigned))
+
+    def test_signed_release_with_a_time_stamp(self):
+        server = throwaway_signing.TimeStampServer(os.path.join(SCRATCH, "time-stamp-server"))
+        try:
+            # The server's certificate travels in the PKCS#12 file, so verification trusts it.
+            p12, password = throwaway_signing.make_certificate(os.path.join(SCRATCH, "certificates"), "stamped",
+                                                               extra_certificates=server.certificate)
+            output = os.path.join(SCRATCH, "stamped", "dist")
+            result = self.release(output, "--sign", p12, "--password-file", password, "--timestamp", server.url)
+        finally:
+            server.close()
+        data = self.assertGoodRelease(result, output)
+        self.assertIn("signed launcher.exe (SHA-256, time stamp from %s)" % server.url, result.stdout)
+        self.assertIn("signature of launcher.exe verifies", result.stdout)
+        self.assertEqual(1, server.requests)
+        table = pefile.PE(data=data).OPTIONAL_HEADER.DATA_DIRECTORY[check_release.SECURITY].VirtualAddress
+        self.assertIn(TIME_STAMP_TOKEN, data[table:])
 
     def test_refusals_leave_the_output_folder_as_it_was(self):
         cases = [
