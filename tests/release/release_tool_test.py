@@ -105,8 +105,9 @@ class ReleaseTool(unittest.TestCase):
     def test_signed_release_replaces_an_older_folder(self):
         output = os.path.join(SCRATCH, "signed", "dist")
         os.makedirs(output)
-        with open(os.path.join(output, "stale.txt"), "w") as handle:
-            handle.write("from an older release\n")
+        for name in ("SHA256SUMS", "launcher-1.exe"):
+            with open(os.path.join(output, name), "w") as handle:
+                handle.write("from an older release\n")
         result = self.release(output, "--sign", self.p12, "--password-file", self.password)
         data = self.assertGoodRelease(result, output)
         self.assertIn("signature of launcher.exe verifies", result.stdout)
@@ -167,6 +168,23 @@ class ReleaseTool(unittest.TestCase):
                 self.assertEqual(["SHA256SUMS"], os.listdir(output))
                 with open(os.path.join(output, "SHA256SUMS")) as handle:
                     self.assertEqual("the release before\n", handle.read())
+
+    def test_refuses_to_replace_or_empty_a_foreign_folder(self):
+        for what, option in (("output", "--output"), ("build", "--build-dir")):
+            with self.subTest(what=what):
+                foreign = os.path.join(SCRATCH, "foreign-" + what)
+                os.makedirs(foreign)
+                with open(os.path.join(foreign, "notes.txt"), "w") as handle:
+                    handle.write("not ours\n")
+                options = {"--output": os.path.join(SCRATCH, "foreign-dist"),
+                           "--build-dir": os.path.join(SCRATCH, "build")}
+                options[option] = foreign
+                result = subprocess.run([os.path.join(ROOT, "tools", "release")] + [
+                    word for pair in options.items() for word in pair], capture_output=True, text=True)
+                self.assertNotEqual(0, result.returncode)
+                self.assertIn("is not a %s folder" % ("release" if what == "output" else "build"), result.stderr)
+                self.assertEqual(["notes.txt"], os.listdir(foreign))
+                self.assertFalse(os.path.exists(os.path.join(SCRATCH, "foreign-dist")))
 
     def test_refusal_without_an_older_folder_writes_none(self):
         parent = os.path.join(SCRATCH, "refused-fresh")
