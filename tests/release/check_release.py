@@ -2,14 +2,16 @@
 """Static checks of the launcher's release executable.
 
 Reads the PE file itself (no objdump needed) and reports every way it differs
-from what is shipped: machine and format, GUI subsystem and a subsystem
+from what is shipped: machine and format, GUI (or console) subsystem and a subsystem
 version that Windows XP accepts, no symbols, imports from KERNEL32.dll and
 msvcrt.dll only and (for the 32-bit build) only functions that Windows XP SP3
 exports, an icon group with 16, 32 and 48 pixel images, the version block
 (2.0.24.5, one string table "080404B0", translation 0x0804/0x04B0), and no
 manifest, dialog, menu or string-table resource.
 
-    check_release.py --machine i386|x86-64 launcher.exe
+    check_release.py --machine i386|x86-64 [--subsystem gui|console] launcher.exe
+
+launcher-explain.exe is checked the same way with --subsystem console.
 Exits 0 when every check holds, 1 with one line per problem otherwise.
 """
 import argparse
@@ -19,7 +21,7 @@ import sys
 
 MACHINES = {"i386": 0x014C, "x86-64": 0x8664}
 PE32, PE32_PLUS = 0x10B, 0x20B
-SUBSYSTEM_GUI = 2
+SUBSYSTEMS = {"gui": (2, "Windows GUI, no console"), "console": (3, "Windows console")}
 ALLOWED_DLLS = ("KERNEL32.dll", "msvcrt.dll")
 EXPECTED_VERSION = (2, 0, 24, 5)
 EXPECTED_STRING_TABLE = "080404B0"
@@ -206,7 +208,7 @@ def xp_sp3_imports():
     return allowed
 
 
-def check(data, machine):
+def check(data, machine, subsystem="gui"):
     """Every problem found, as a list of lines; empty when the file passes."""
     try:
         pe = PeFile(data)
@@ -218,8 +220,9 @@ def check(data, machine):
     expected_magic = PE32 if machine == "i386" else PE32_PLUS
     if pe.magic != expected_magic:
         problems.append("optional header magic 0x%x, expected 0x%x" % (pe.magic, expected_magic))
-    if pe.subsystem != SUBSYSTEM_GUI:
-        problems.append("subsystem %d, expected 2 (Windows GUI, no console)" % pe.subsystem)
+    expected_subsystem, subsystem_name = SUBSYSTEMS[subsystem]
+    if pe.subsystem != expected_subsystem:
+        problems.append("subsystem %d, expected %d (%s)" % (pe.subsystem, expected_subsystem, subsystem_name))
     # Windows XP refuses to start an image that asks for a newer subsystem version.
     newest = (5, 1) if machine == "i386" else (5, 2)
     if pe.subsystem_version > newest:
@@ -301,10 +304,11 @@ def check_version(blob):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--machine", choices=sorted(MACHINES), required=True)
+    parser.add_argument("--subsystem", choices=sorted(SUBSYSTEMS), default="gui")
     parser.add_argument("exe")
     args = parser.parse_args()
     with open(args.exe, "rb") as handle:
-        problems = check(handle.read(), args.machine)
+        problems = check(handle.read(), args.machine, args.subsystem)
     for problem in problems:
         print("%s: %s" % (args.exe, problem))
     if not problems:

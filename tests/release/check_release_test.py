@@ -50,6 +50,10 @@ class ReleaseCheckCatchesDamage(unittest.TestCase):
     def test_console_subsystem(self):
         self.assertCaught(self.damaged(self.pe.subsystem_offset, struct.pack("<H", 3)), "subsystem 3")
 
+    def test_gui_program_checked_as_console_program(self):
+        problems = release.check(self.original, MACHINE, "console")
+        self.assertEqual(["subsystem 2, expected 3 (Windows console)"], problems)
+
     def test_subsystem_newer_than_xp(self):
         self.assertCaught(self.damaged(self.pe.subsystem_version_offset, struct.pack("<HH", 6, 0)),
                           "subsystem version 6.0")
