@@ -14,7 +14,8 @@ With --explain, every scenario that runs the launcher also runs
 launcher-explain.exe beside it (with no argument, and from elsewhere with the
 launcher's path when the launcher has another name): it must exit with 0,
 start nothing, and end with a verdict naming exactly the program, way,
-parameters and working folder the launcher really started, or nothing.
+parameters and working folder the launcher really started, or nothing; and
+its command line is checked once.
 
     run_suite.py --launcher launcher.exe --stubs DIR --work DIR [--explain launcher-explain.exe] [--only NAME...]
 """
@@ -287,6 +288,28 @@ class Suite:
             problems += self.check_explanations(scenario, verdict_of_start(got, way), encoding)
         return problems
 
+    def check_explain_arguments(self):
+        """launcher-explain.exe's command line, where the ANSI code page is 1252:
+        --help prints the usage, and wrong arguments exit with 2 and explain nothing."""
+        shutil.copy(self.explain, self.prefix.c_drive("work", EXPLAIN))
+        cases = [(("--help",), 0, "Usage: launcher-explain.exe [PATH]"),
+                 (("D:\\launcher.exe", "E:\\launcher.exe"), 2, ""),
+                 (("--verbose",), 2, ""),
+                 (("D:\\" + "a" * 250 + "\\launcher.exe",), 2, ""),
+                 # Not a character of code page 1252: the launcher could not be given this path.
+                 (("D:\\\u30bd\\launcher.exe",), 2, ""),
+                 (("--", "D:\\launcher.exe"), 0, "What the launcher would do on this machine")]
+        problems = []
+        output = os.path.join(self.work, "explanation-arguments.txt")
+        for arguments, want_code, want_start in cases:
+            code = self.prefix.run("C:\\work\\" + EXPLAIN, arguments=arguments, stdout_path=output)
+            with open(output, "rb") as handle:
+                text = handle.read().decode("cp1252", errors="replace")
+            if code != want_code or not text.startswith(want_start) or (want_start == "" and text):
+                problems.append("%r: exit code %d and output %r, expected %d and %r" %
+                                (arguments, code, text[:60], want_code, want_start or "none"))
+        return problems
+
     def check_explanations(self, scenario, expected, encoding):
         """Runs launcher-explain.exe beside the launcher with no argument and,
         when the launcher has another name than launcher.exe, from C:\\work with
@@ -297,9 +320,9 @@ class Suite:
             shutil.copy(self.explain, self.prefix.c_drive("work", EXPLAIN))
             runs.append(("given the launcher's path", "C:\\work\\" + EXPLAIN, (launcher_path,)))
         problems = []
-        for how, program, arguments in runs:
+        for number, (how, program, arguments) in enumerate(runs):
             self.clear_records()
-            output = os.path.join(self.work, "explanation.txt")
+            output = os.path.join(self.work, "explanation-%d.txt" % number)
             exit_code = self.prefix.run(program, lang=scenario.lang, arguments=arguments, stdout_path=output,
                                         dll_overrides="version=n,b" if scenario.planted_dll else None)
             for record in self.records():
@@ -347,6 +370,15 @@ def main():
             else:
                 passed += 1
                 print("ok    %-90s %4.1f s" % (scenario.name, took), flush=True)
+        if suite.explain and (not args.only or any(word in "launcher-explain.exe arguments" for word in args.only)):
+            started = time.monotonic()
+            problems = suite.check_explain_arguments()
+            took = time.monotonic() - started
+            print("%s  %-90s %4.1f s" % ("FAIL" if problems else "ok  ", "launcher-explain.exe arguments", took))
+            for problem in problems:
+                print("        " + problem)
+            failed += 1 if problems else 0
+            passed += 0 if problems else 1
     except SetupError as error:
         print("could not set up the Wine runs: %s" % error)
         failed += 1
