@@ -133,11 +133,11 @@ void PutAcceptedValues(const TextSink& out, const char* name, const AcceptedValu
     }
 }
 
+using VersionFieldNames = const char* const[kMaxVersionFields];
+
 // What would make a rejected version acceptable to its gate: each number that
 // alone could, with the values it would need; and an example with two numbers
 // changed, when no single one can or when `alsoExample` asks for it.
-using VersionFieldNames = const char* const[kMaxVersionFields];
-
 void PutWhatTheGateWouldAccept(const TextSink& out, const GateProbe& probe, VersionFieldNames& names,
                                void (*putVersion)(const TextSink&, const DWORD*), bool alsoExample)
 {
