@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The second half of tools/demo: runs the built launcher under Wine on a
-sample disc and says in plain words what it started."""
+sample disc and says in plain words what it started, then shows what
+launcher-explain.exe tells a support person about a machine whose installed
+copy is rejected."""
 import os
 import shutil
 import sys
@@ -11,6 +13,7 @@ from wine_prefix import WinePrefix, read_record, registry_file  # noqa: E402
 
 RELEASE = os.path.join(ROOT, "build", "mingw-x86", "launcher.exe")
 LAUNCHER = os.path.join(ROOT, "build", "mingw-x64", "launcher.exe")
+EXPLAIN = os.path.join(ROOT, "build", "mingw-x64", "launcher-explain.exe")
 STUBS = os.path.join(ROOT, "build", "mingw-x64", "tests", "wine", "stubs")
 WORK = os.path.join(ROOT, "build", "demo")
 APP = "C:\\Program Files\\Pictavera\\Pictavera.exe"
@@ -41,6 +44,33 @@ def show_run(prefix, disc, title, entries, explanation):
         print("    show state:     %s (SW_SHOWNORMAL)" % fields["show"])
 
 
+def show_explanation(prefix, disc):
+    title = "Run 3: an installed copy whose product version is rejected, explained"
+    print("\n" + title)
+    print("-" * len(title))
+    old = "C:\\Program Files\\Pictavera 2.0.25\\Pictavera.exe"
+    print("The registry now names %s, whose product version is 2.0.25.0\n"
+          "(its file version is 2.0.24.5). The user says the disc always starts the installer.\n"
+          "Beside the launcher lies launcher-explain.exe; run with no argument, it says:\n" % old)
+    os.makedirs(prefix.c_drive("Program Files", "Pictavera 2.0.25"), exist_ok=True)
+    shutil.copy(os.path.join(STUBS, "app_2_0_25_0.exe"), prefix.c_drive("Program Files", "Pictavera 2.0.25",
+                                                                        "Pictavera.exe"))
+    prefix.import_registry(registry_file([("{8E1C5A2B}", ("sz", old))]))
+    records = [os.path.join(disc, "Pictavera", "Setup.exe.record"),
+               prefix.c_drive("Program Files", "Pictavera 2.0.25", "Pictavera.exe.record")]
+    for record in records:
+        if os.path.exists(record):
+            os.remove(record)
+    output = os.path.join(WORK, "explanation.txt")
+    code = prefix.run("D:\\launcher-explain.exe", stdout_path=output)
+    with open(output, "rb") as handle:
+        for line in handle.read().decode("cp1252").splitlines():
+            print("    " + line)
+    started = [r for r in records if os.path.exists(r)]
+    print("\n  launcher-explain.exe ended with exit code %d and started %s." %
+          (code, "nothing" if not started else ", ".join(started)))
+
+
 def main():
     print("Pictavera launcher demo")
     print("=======================")
@@ -57,6 +87,7 @@ def main():
     shutil.rmtree(disc, ignore_errors=True)
     os.makedirs(os.path.join(disc, "Pictavera"))
     shutil.copy(LAUNCHER, os.path.join(disc, "launcher.exe"))
+    shutil.copy(EXPLAIN, os.path.join(disc, "launcher-explain.exe"))
     shutil.copy(os.path.join(STUBS, "record_stub.exe"), os.path.join(disc, "Pictavera", "Setup.exe"))
     os.makedirs(prefix.c_drive("Program Files", "Pictavera"), exist_ok=True)
     shutil.copy(os.path.join(STUBS, "app_2_0_24_0.exe"), prefix.c_drive("Program Files", "Pictavera", "Pictavera.exe"))
@@ -74,9 +105,10 @@ def main():
                  "The registry now holds HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera\\{8E1C5A2B} with\n"
                  "AppName = %s. The file exists and its product version 2.0.24.0\n"
                  "passes the version gate, so the launcher starts it instead of the installer." % APP)
+        print("\nBoth programs received the drive root of the disc, D:\\, in the -param option.")
+        show_explanation(prefix, disc)
     finally:
         prefix.kill()
-    print("\nBoth programs received the drive root of the disc, D:\\, in the -param option.")
     return 0
 
 

@@ -24,7 +24,7 @@ import pefile
 
 MACHINES = {"i386": pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"],
             "x86-64": pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]}
-SUBSYSTEMS = {"gui": (2, "Windows GUI, no console"), "console": (3, "console")}
+SUBSYSTEMS = {"gui": (2, "Windows GUI, no console"), "console": (3, "Windows console")}
 ALLOWED_DLLS = ("KERNEL32.dll", "msvcrt.dll")
 EXPECTED_VERSION = (2, 0, 24, 5)
 EXPECTED_STRING_TABLE = "080404B0"

@@ -66,7 +66,7 @@ class ReleaseCheckCatchesDamage(unittest.TestCase):
         self.assertCaught(console, "subsystem 3, expected 2")
         # A console program is checked as one: then the GUI subsystem is the fault.
         self.assertEqual([], release.check(console, MACHINE, "console"))
-        self.assertIn("subsystem 2, expected 3 (console)", release.check(self.original, MACHINE, "console"))
+        self.assertEqual(["subsystem 2, expected 3 (Windows console)"], release.check(self.original, MACHINE, "console"))
 
     def test_wrong_checksum(self):
         at = self.pe.OPTIONAL_HEADER.get_field_absolute_offset("CheckSum")

@@ -10,7 +10,14 @@ asserts exactly which program started, with which command line, working
 folder and show state, that nothing else started, and that the launcher
 exited with 0.
 
-    run_suite.py --launcher launcher.exe --stubs DIR --work DIR [--only NAME...]
+With --explain, every scenario that runs the launcher also runs
+launcher-explain.exe beside it (with no argument, and from elsewhere with the
+launcher's path when the launcher has another name): it must exit with 0,
+start nothing, and end with a verdict naming exactly the program, way,
+parameters and working folder the launcher really started, or nothing; and
+its command line is checked once.
+
+    run_suite.py --launcher launcher.exe --stubs DIR --work DIR [--explain launcher-explain.exe] [--only NAME...]
 """
 import argparse
 import glob
@@ -33,7 +40,7 @@ def app(stub):
 class Scenario:
     def __init__(self, name, windows, expect, entries=None, launcher="launcher.exe", folder="", lang=None,
                  planted_dll=False, planted_exe=None, run=None, entries64=None, arguments=(), minimized=False,
-                 decoy_folder=None):
+                 decoy_folder=None, unexplained=None):
         self.name = name
         self.windows = windows          # winecfg -v name
         # ("installer", "shell"|"cmdline"), ("app", stub), ("planted dll",), ("nothing",), or ("checks",):
@@ -50,6 +57,10 @@ class Scenario:
         self.arguments = arguments      # on the launcher's own command line
         self.minimized = minimized      # the launcher itself started minimized
         self.decoy_folder = decoy_folder  # another folder below D:\ with a Pictavera\Setup.exe that must not start
+        # Why launcher-explain.exe is not run: only for scenarios that run another program than the launcher.
+        self.unexplained = unexplained
+        if (run is None) != (unexplained is None):
+            raise ValueError("%s: a scenario that runs another program says why it is not explained" % name)
 
 
 # Two folders of 70 katakana: 140 bytes each in code page 932, so the launcher's
@@ -100,13 +111,13 @@ SCENARIOS = [
     Scenario("planted version.dll is not loaded (Windows 7)", "win7", ("app", "app_2_0_24_0"),
              entries=[("e", app("app_2_0_24_0"))], planted_dll=True),
     Scenario("control: a program importing version.dll loads the planted copy", "win7", ("planted dll",),
-             planted_dll=True, run="naive_importer.exe"),
+             planted_dll=True, run="naive_importer.exe", unexplained="runs a naive importer, not the launcher"),
     Scenario("arguments and show state given to the launcher change nothing", "win7", ("installer", "shell"),
              arguments=("/S", "-param", "{E:\\}"), minimized=True),
     Scenario("arguments given to the launcher change nothing (registered copy)", "win7", ("app", "app_2_0_24_0"),
              entries=[("e", app("app_2_0_24_0"))], arguments=("--install",), minimized=True),
     Scenario("the Windows services as filled on Windows 7 (search narrowed)", "win7", ("checks",),
-             run="system_services_check.exe"),
+             run="system_services_check.exe", unexplained="runs the check of the services' fill, not the launcher"),
     Scenario("Windows 10: installer through the shell", "win10", ("installer", "shell")),
     Scenario("Windows 10: registered copy", "win10", ("app", "app_1_5_24_504"),
              entries=[("e", app("app_1_5_24_504"))]),
@@ -122,14 +133,41 @@ SCENARIOS = [
     Scenario("planted my.exe does not run instead of the installer from a folder with a blank", "winxp64",
              ("installer", "cmdline"), folder="my disc\\", planted_exe="my.exe"),
     Scenario("the Windows services as filled on XP (DLLs preloaded)", "winxp64", ("checks",),
-             run="system_services_check.exe"),
+             run="system_services_check.exe", unexplained="runs the check of the services' fill, not the launcher"),
     Scenario("planted version.dll is not loaded (XP)", "winxp64", ("app", "app_2_0_24_0"),
              entries=[("e", app("app_2_0_24_0"))], planted_dll=True),
 ]
 
 
+EXPLAIN = "launcher-explain.exe"
+VERDICT_LABELS = ("Would start:", "How:", "Parameters:", "Working folder:")
+
+
+def read_verdict(text):
+    """{label: value} of the closing verdict lines of an explanation."""
+    verdict = {}
+    for line in text.splitlines():
+        for label in VERDICT_LABELS:
+            if line.startswith(label):
+                verdict[label] = line[17:]
+    return verdict
+
+
+def verdict_of_start(fields, way):
+    """The verdict that names the start a stub recorded: `fields` from its
+    record (None when nothing started), `way` "shell" or "cmdline". The working
+    folder a program gets from the shell is recorded without its closing
+    backslash; one given none inherits the launcher's C:\\work."""
+    if fields is None:
+        return {"Would start:": "nothing"}
+    folder = fields["cwd"] + "\\" if way == "shell" and fields["cwd"] != "C:\\work" else "(not set)"
+    return {"Would start:": fields["path"], "How:": "through the shell" if way == "shell" else "as a command line",
+            "Parameters:": fields["args"] or "(none)", "Working folder:": folder}
+
+
 class Suite:
-    def __init__(self, launcher, stubs, work):
+    def __init__(self, launcher, stubs, work, explain=None):
+        self.explain = explain
         self.launcher = launcher
         self.stubs = stubs
         self.work = os.path.abspath(work)
@@ -141,6 +179,8 @@ class Suite:
                        os.path.join(self.stubs, "planted", "version.dll")]:
             if not os.path.isfile(needed):
                 raise SetupError("%s is missing: build the mingw-x64 preset" % needed)
+        if self.explain and not os.path.isfile(self.explain):
+            raise SetupError("%s is missing: build the mingw-x64 preset" % self.explain)
         started = time.monotonic()
         self.prefix.create()
         print("prefix created in %.1f s" % (time.monotonic() - started), flush=True)
@@ -166,6 +206,8 @@ class Suite:
             shutil.copy(os.path.join(self.stubs, "record_stub.exe"), os.path.join(self.disc, scenario.planted_exe))
         if scenario.run:
             shutil.copy(os.path.join(self.stubs, scenario.run), os.path.join(folder, scenario.run))
+        elif self.explain:
+            shutil.copy(self.explain, os.path.join(folder, EXPLAIN))
         if scenario.decoy_folder:
             decoy = os.path.join(self.disc, *scenario.decoy_folder.split("\\"), "Pictavera")
             os.makedirs(decoy, exist_ok=True)
@@ -235,12 +277,69 @@ class Suite:
                 lines = report.read().splitlines()
             if not lines or not lines[-1].endswith(" 0 failed"):
                 problems += lines or ["the checks wrote no report"]
+        encoding = "cp932" if scenario.lang and scenario.lang.startswith("ja") else "cp1252"
+        got = read_record(found, encoding) if found is not None else None
         if found is not None and expected_fields:
-            encoding = "cp932" if scenario.lang and scenario.lang.startswith("ja") else "cp1252"
-            got = read_record(found, encoding)
             for key, want in expected_fields.items():
                 if got.get(key) != want:
                     problems.append("%s: got %r, expected %r" % (key, got.get(key), want))
+        if self.explain and scenario.run is None:
+            way = "shell" if scenario.expect[0] == "app" else scenario.expect[-1]
+            problems += self.check_explanations(scenario, verdict_of_start(got, way), encoding)
+        return problems
+
+    def check_explain_arguments(self):
+        """launcher-explain.exe's command line, where the ANSI code page is 1252:
+        --help prints the usage, and wrong arguments exit with 2 and explain nothing."""
+        shutil.copy(self.explain, self.prefix.c_drive("work", EXPLAIN))
+        cases = [(("--help",), 0, "Usage: launcher-explain.exe [PATH]"),
+                 (("D:\\launcher.exe", "E:\\launcher.exe"), 2, ""),
+                 (("--verbose",), 2, ""),
+                 (("D:\\" + "a" * 250 + "\\launcher.exe",), 2, ""),
+                 # Not a character of code page 1252: the launcher could not be given this path.
+                 (("D:\\\u30bd\\launcher.exe",), 2, ""),
+                 (("--", "D:\\launcher.exe"), 0, "What the launcher would do on this machine")]
+        problems = []
+        output = os.path.join(self.work, "explanation-arguments.txt")
+        for arguments, want_code, want_start in cases:
+            code = self.prefix.run("C:\\work\\" + EXPLAIN, arguments=arguments, stdout_path=output)
+            with open(output, "rb") as handle:
+                text = handle.read().decode("cp1252", errors="replace")
+            if code != want_code or not text.startswith(want_start) or (want_start == "" and text):
+                problems.append("%r: exit code %d and output %r, expected %d and %r" %
+                                (arguments, code, text[:60], want_code, want_start or "none"))
+        return problems
+
+    def check_explanations(self, scenario, expected, encoding):
+        """Runs launcher-explain.exe beside the launcher with no argument and,
+        when the launcher has another name than launcher.exe, from C:\\work with
+        the launcher's path; each must start nothing and give `expected`."""
+        launcher_path = "D:\\" + scenario.folder + scenario.launcher
+        runs = [("beside the launcher", "D:\\" + scenario.folder + EXPLAIN, ())]
+        if scenario.launcher != "launcher.exe":
+            shutil.copy(self.explain, self.prefix.c_drive("work", EXPLAIN))
+            runs.append(("given the launcher's path", "C:\\work\\" + EXPLAIN, (launcher_path,)))
+        problems = []
+        for number, (how, program, arguments) in enumerate(runs):
+            self.clear_records()
+            output = os.path.join(self.work, "explanation-%d.txt" % number)
+            exit_code = self.prefix.run(program, lang=scenario.lang, arguments=arguments, stdout_path=output,
+                                        dll_overrides="version=n,b" if scenario.planted_dll else None)
+            for record in self.records():
+                problems.append("explanation %s started something: %s" % (how, os.path.relpath(record, self.work)))
+            with open(output, "rb") as handle:
+                text = handle.read().decode(encoding, errors="replace")
+            # A path longer than 259 bytes in the ANSI code page cannot be given to the launcher.
+            if arguments and len(launcher_path.encode(encoding, errors="replace")) > 259:
+                if exit_code != 2 or text:
+                    problems.append("explanation %s: exit code %d and %d characters of output, expected 2 and none "
+                                    "for a path longer than 259 bytes" % (how, exit_code, len(text)))
+                continue
+            if exit_code != 0:
+                problems.append("explanation %s: exit code %d, expected 0" % (how, exit_code))
+            verdict = read_verdict(text)
+            if verdict != expected:
+                problems.append("explanation %s says %r, the launcher started %r" % (how, verdict, expected))
         return problems
 
 
@@ -249,10 +348,12 @@ def main():
     parser.add_argument("--launcher", required=True)
     parser.add_argument("--stubs", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--explain", help="launcher-explain.exe, run beside the launcher in every scenario")
     parser.add_argument("--only", nargs="*", help="run only scenarios whose name contains one of these")
     args = parser.parse_args()
 
-    suite = Suite(os.path.abspath(args.launcher), os.path.abspath(args.stubs), args.work)
+    suite = Suite(os.path.abspath(args.launcher), os.path.abspath(args.stubs), args.work,
+                  os.path.abspath(args.explain) if args.explain else None)
     scenarios = [s for s in SCENARIOS if not args.only or any(word in s.name for word in args.only)]
     passed = failed = 0
     try:
@@ -269,6 +370,15 @@ def main():
             else:
                 passed += 1
                 print("ok    %-90s %4.1f s" % (scenario.name, took), flush=True)
+        if suite.explain and (not args.only or any(word in "launcher-explain.exe arguments" for word in args.only)):
+            started = time.monotonic()
+            problems = suite.check_explain_arguments()
+            took = time.monotonic() - started
+            print("%s  %-90s %4.1f s" % ("FAIL" if problems else "ok  ", "launcher-explain.exe arguments", took))
+            for problem in problems:
+                print("        " + problem)
+            failed += 1 if problems else 0
+            passed += 0 if problems else 1
     except SetupError as error:
         print("could not set up the Wine runs: %s" % error)
         failed += 1

@@ -15,12 +15,16 @@ class SetupError(Exception):
     """Something the runs need could not be set up: the suite fails."""
 
 
-def quiet_run(command, env, timeout, cwd=None):
-    """Runs a Wine command with its output discarded. Not through pipes: the
-    wineserver it starts inherits them and would hold them open, so waiting for
-    the output would wait for the server to exit."""
-    return subprocess.run(command, env=env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                          timeout=timeout)
+def quiet_run(command, env, timeout, cwd=None, stdout_path=None):
+    """Runs a Wine command with its output discarded, or its standard output
+    written to the file `stdout_path`. Not through pipes: the wineserver it
+    starts inherits them and would hold them open, so waiting for the output
+    would wait for the server to exit."""
+    if stdout_path is None:
+        return subprocess.run(command, env=env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=timeout)
+    with open(stdout_path, "wb") as output:
+        return subprocess.run(command, env=env, cwd=cwd, stdout=output, stderr=subprocess.DEVNULL, timeout=timeout)
 
 
 class WinePrefix:
@@ -79,13 +83,15 @@ class WinePrefix:
         if result.returncode != 0:
             raise SetupError("regedit could not import the entries")
 
-    def run(self, windows_path, lang=None, dll_overrides=None, timeout=60, arguments=(), minimized=False):
+    def run(self, windows_path, lang=None, dll_overrides=None, timeout=60, arguments=(), minimized=False,
+            stdout_path=None):
         """Runs a program with C:\\work as its working folder, with `arguments` on
         its command line and, if `minimized`, a minimized show state; returns its
-        exit code once it and everything it started have ended."""
+        exit code once it and everything it started have ended. Its standard
+        output goes to the file `stdout_path` when given."""
         launch = [WINE, "start", "/wait", "/min"] if minimized else [WINE]
         result = quiet_run(launch + [windows_path] + list(arguments), self.environment(lang, dll_overrides),
-                           timeout=timeout, cwd=self.c_drive("work"))
+                           timeout=timeout, cwd=self.c_drive("work"), stdout_path=stdout_path)
         self.wait()
         return result.returncode
 

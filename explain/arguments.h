@@ -1,0 +1,31 @@
+// What launcher-explain.exe was asked to do, from its command line.
+#pragma once
+
+#include <cstddef>
+
+// One argument as the program received it, converted to the ANSI code page.
+struct ArgumentText {
+    const char* ansi;        // the converted bytes, zero-terminated; nullptr when they were too many to keep
+    std::size_t ansiLength;  // bytes in the ANSI code page, without the terminator
+    bool lossless;           // every character exists in the ANSI code page
+};
+
+enum class ExplainRequest {
+    OwnFolder,   // no argument: a launcher.exe beside this program
+    GivenPath,   // one PATH, which takes the place of the launcher's own path
+    Help,        // --help
+    UsageError,  // `problem` says what is wrong
+};
+
+struct ExplainArguments {
+    ExplainRequest request;
+    const char* path;     // for GivenPath
+    const char* problem;  // for UsageError
+};
+
+// The longest path the launcher can be given, in bytes without the terminator.
+constexpr std::size_t kLongestLauncherPath = 259;
+
+ExplainArguments ParseExplainArguments(int count, const ArgumentText* arguments);
+
+extern const char kExplainUsage[];

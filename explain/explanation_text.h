@@ -1,0 +1,17 @@
+// The explanation of one recorded run, in plain words for the person who
+// supports a user: the Windows version and the way the installer would be
+// started, the code page, the launcher's path, the application key, every
+// install entry visited with its verdict, and at the end what would start:
+//
+//     Would start:     <program path>
+//     How:             through the shell | as a command line
+//     Parameters:      <the parameters, or (none)>
+//     Working folder:  <the folder, or (not set)>
+//
+// or "Would start:     nothing" and a "Reason:" line. Scripts read those lines.
+#pragma once
+
+#include "explain/text_sink.h"
+#include "explain/trace.h"
+
+void WriteExplanation(const RunTrace& trace, const TextSink& out);

@@ -1,0 +1,371 @@
+#include "explain/explain_run.h"
+#include "explain/explanation_text.h"
+#include "launcher/run_launcher.h"
+
+#include "tests/support/expect_start.h"
+#include "tests/support/expect_tidy.h"
+#include "tests/support/fake_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kApp[] = "C:\\Program Files\\Pictavera\\Pictavera.exe";
+
+void Collect(void* text, const char* bytes, std::size_t length)
+{
+    static_cast<std::string*>(text)->append(bytes, length);
+}
+
+// The explanation of a run against `windows`, which must see no start request.
+std::string Explain(FakeWindows& windows)
+{
+    auto trace = std::make_unique<RunTrace>();
+    EXPECT_EQ(0, ExplainRun(windows.Services(), windows.Module(), *trace));
+    EXPECT_TRUE(windows.starts.empty()) << "the explanation started a program";
+    ExpectTidy(windows);
+    std::string text;
+    WriteExplanation(*trace, TextSink{&Collect, &text});
+    return text;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The value of the first line that starts with `label`, or "(missing)".
+std::string ValueOf(const std::string& text, const std::string& label)
+{
+    for (const std::string& line : Lines(text)) {
+        if (line.rfind(label, 0) == 0) {
+            return line.substr(17);
+        }
+    }
+    return "(missing)";
+}
+
+using Setup = std::function<void(FakeWindows&)>;
+
+void InstallEntryFor(FakeWindows& w, PackedVersion product)
+{
+    w.AddInstallEntry("{8E1C}", kApp);
+    w.AddExecutable(kApp, product);
+}
+
+void ResourceOf(FakeWindows& w, VersionResource resource)
+{
+    w.AddInstallEntry("{8E1C}", kApp);
+    w.AddExecutable(kApp, PackVersion(2, 0, 24, 0)).resource = resource;
+}
+
+struct VerdictCase {
+    const char* what;
+    Setup setup;
+    const char* verdict;
+};
+
+// Every verdict an install entry can get, in the words the explanation uses.
+TEST(Explanation, NamesTheVerdictOfEachEntry)
+{
+    const VerdictCase cases[] = {
+        {"qualifying copy", [](FakeWindows& w) { InstallEntryFor(w, PackVersion(2, 0, 24, 0)); },
+         "started: its product version 2.0.24.0 is accepted"},
+        {"empty entry name", [](FakeWindows& w) { w.AddInstallEntry("", kApp); }, "passed over: the entry has no name"},
+        {"entry that cannot be opened", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", kApp).openFails = true; },
+         "passed over: the entry cannot be opened (access denied, code 5)"},
+        {"no AppName", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", kApp).values.clear(); },
+         "passed over: no AppName"},
+        {"AppName longer than a path",
+         [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", "C:\\" + std::string(300, 'a')); },
+         "passed over: AppName is too long to be a path"},
+        {"AppName that cannot be read", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", kApp).queryFails = true; },
+         "passed over: AppName cannot be read"},
+        {"empty AppName", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", ""); }, "passed over: AppName is empty"},
+        {"missing file", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", kApp); },
+         "passed over: the file does not exist"},
+        {"folder",
+         [](FakeWindows& w) {
+             w.AddInstallEntry("{8E1C}", kApp);
+             w.files[kApp].attributes = FILE_ATTRIBUTE_DIRECTORY;
+         },
+         "passed over: it is a folder, not a file"},
+        {"no version resource", [](FakeWindows& w) { ResourceOf(w, VersionResource::None); },
+         "passed over: no readable version resource (the file has none)"},
+        {"no memory for the version block",
+         [](FakeWindows& w) {
+             InstallEntryFor(w, PackVersion(2, 0, 24, 0));
+             w.failingService = "HeapAlloc";
+         },
+         "passed over: no readable version resource (no memory to read it into)"},
+        {"unreadable version resource", [](FakeWindows& w) { ResourceOf(w, VersionResource::Unreadable); },
+         "passed over: no readable version resource (it cannot be read)"},
+        {"no root record", [](FakeWindows& w) { ResourceOf(w, VersionResource::NoRootRecord); },
+         "passed over: no readable version resource (it has no root record)"},
+        {"root record outside the block", [](FakeWindows& w) { ResourceOf(w, VersionResource::RootOutsideBlock); },
+         "passed over: no readable version resource (its root record is damaged)"},
+        {"revision too low", [](FakeWindows& w) { InstallEntryFor(w, PackVersion(1, 5, 24, 503)); },
+         "passed over: product version 1.5.24.503 is not accepted; it would be with major version 2 or more, or "
+         "revision 504 or more"},
+        {"wrong build", [](FakeWindows& w) { InstallEntryFor(w, PackVersion(2, 0, 25, 0)); },
+         "passed over: product version 2.0.25.0 is not accepted; it would be with build 24"},
+        {"wrong minor for 1.x", [](FakeWindows& w) { InstallEntryFor(w, PackVersion(1, 4, 24, 504)); },
+         "passed over: product version 1.4.24.504 is not accepted; it would be with major version 2 or more, or "
+         "minor version 5"},
+        {"major 0", [](FakeWindows& w) { InstallEntryFor(w, PackVersion(0, 5, 24, 504)); },
+         "passed over: product version 0.5.24.504 is not accepted; it would be with major version 1 or more"},
+        {"two numbers wrong", [](FakeWindows& w) { InstallEntryFor(w, PackVersion(1, 4, 23, 504)); },
+         "passed over: product version 1.4.23.504 is not accepted; it would be as e.g. 1.5.24.504"},
+    };
+    for (const VerdictCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWindows windows;
+        c.setup(windows);
+        const std::string text = Explain(windows);
+        EXPECT_EQ(c.verdict, ValueOf(text, "  Verdict:")) << text;
+    }
+}
+
+// The verdict block of an explanation, checked against the start request the
+// launcher itself makes on an identical machine.
+struct Agreement {
+    const char* what;
+    Setup setup;
+    std::vector<std::string> verdict;
+};
+
+std::vector<std::string> VerdictBlock(const std::string& text)
+{
+    std::vector<std::string> lines = Lines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("Would start:", 0) == 0) {
+            return {lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end()};
+        }
+    }
+    return {};
+}
+
+std::vector<std::string> VerdictOfLauncher(const Setup& setup)
+{
+    FakeWindows windows;
+    setup(windows);
+    RunLauncher(windows.Services(), windows.Module());
+    if (windows.starts.empty()) {
+        return {"Would start:     nothing"};
+    }
+    const StartRequest& start = windows.starts[0];
+    const bool shell = start.service == StartRequest::Service::Shell;
+    std::string program = start.file;
+    if (!shell && program.size() >= 2 && program.front() == '"' && program.back() == '"') {
+        program = program.substr(1, program.size() - 2);
+    }
+    return {"Would start:     " + program,
+            std::string("How:             ") + (shell ? "through the shell" : "as a command line"),
+            "Parameters:      " + (start.parameters.empty() ? std::string("(none)") : start.parameters),
+            "Working folder:  " + (start.directory.empty() ? std::string("(not set)") : start.directory)};
+}
+
+TEST(Explanation, EndsWithWhatTheLauncherItselfStarts)
+{
+    const std::string head = kCommandHead;
+    const Agreement cases[] = {
+        {"nothing installed, Windows 7",
+         [](FakeWindows&) {},
+         {"Would start:     D:\\Pictavera\\Setup.exe", "How:             through the shell",
+          "Parameters:      " + head + "D:\\}", "Working folder:  D:\\Pictavera\\"}},
+        {"Vista, folder with a blank",
+         [](FakeWindows& w) {
+             w.modulePath = "E:\\my disc\\start.exe";
+             w.versionAnswers = {{156, {6, 0, 6002}}};
+         },
+         {"Would start:     E:\\my disc\\Pictavera\\Setup.exe", "How:             as a command line",
+          "Parameters:      (none)", "Working folder:  (not set)"}},
+        {"registered copy",
+         [](FakeWindows& w) { InstallEntryFor(w, PackVersion(1, 5, 24, 504)); },
+         {std::string("Would start:     ") + kApp, "How:             through the shell",
+          "Parameters:      " + head + "D:\\}", "Working folder:  (not set)"}},
+        {"rejected copy, then the installer",
+         [](FakeWindows& w) { InstallEntryFor(w, PackVersion(2, 0, 25, 0)); },
+         {"Would start:     D:\\Pictavera\\Setup.exe", "How:             through the shell",
+          "Parameters:      " + head + "D:\\}", "Working folder:  D:\\Pictavera\\"}},
+        {"no own path",
+         [](FakeWindows& w) { w.modulePath = ""; },
+         {"Would start:     Pictavera\\Setup.exe", "How:             through the shell", "Parameters:      (none)",
+          "Working folder:  Pictavera\\"}},
+        {"own path cut short",
+         [](FakeWindows& w) { w.modulePath = "D:\\" + std::string(300, 'a') + "\\l.exe"; },
+         {"Would start:     nothing",
+          "Reason:          the launcher's own path was cut short, so the folder of the installer beside it is "
+          "unknown"}},
+        {"installer path too long",
+         [](FakeWindows& w) { w.modulePath = "D:\\" + std::string(240, 'a') + "\\l.exe"; },
+         {"Would start:     nothing", "Reason:          the installer's path would not fit 259 bytes"}},
+    };
+    for (const Agreement& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> launcher = VerdictOfLauncher(c.setup);
+        FakeWindows windows;
+        c.setup(windows);
+        const std::vector<std::string> block = VerdictBlock(Explain(windows));
+        EXPECT_EQ(c.verdict, block);
+        ASSERT_LE(launcher.size(), block.size());
+        EXPECT_EQ(launcher, std::vector<std::string>(block.begin(),
+                                                     block.begin() + static_cast<std::ptrdiff_t>(launcher.size())));
+    }
+}
+
+struct LineCase {
+    const char* what;
+    Setup setup;
+    const char* label;
+    const char* value;
+};
+
+TEST(Explanation, ExplainsTheMachine)
+{
+    const LineCase cases[] = {
+        {"Windows 7", [](FakeWindows&) {}, "Windows version:", "6.1 build 7601"},
+        {"Windows 7 gate", [](FakeWindows&) {},
+         "Installer start:", "through the shell: the launcher's Windows 7 gate accepts 6.1 build 7601"},
+        {"Vista gate",
+         [](FakeWindows& w) {
+             w.versionAnswers = {{156, {6, 0, 6002}}};
+         },
+         "Installer start:",
+         "as a command line: the launcher's Windows 7 gate does not accept 6.0 build 6002; it would with major "
+         "version 7 or more, or as e.g. 6.1 build 7000"},
+        {"pre-release Windows 7",
+         [](FakeWindows& w) {
+             w.versionAnswers = {{148, {6, 1, 6999}}};
+         },
+         "Installer start:",
+         "as a command line: the launcher's Windows 7 gate does not accept 6.1 build 6999; it would with major "
+         "version 7 or more, or build 7000 or more, or as e.g. 6.2 build 7000"},
+        {"version refused", [](FakeWindows& w) { w.versionAnswers.clear(); },
+         "Windows version:", "not reported: Windows refused both version requests"},
+        {"version refused, way", [](FakeWindows& w) { w.versionAnswers.clear(); },
+         "Installer start:", "as a command line, since the version is unknown"},
+        {"version not needed by the run", [](FakeWindows& w) { InstallEntryFor(w, PackVersion(2, 0, 24, 0)); },
+         "Windows version:", "6.1 build 7601 (asked after the run, which did not need it)"},
+        {"single-byte code page", [](FakeWindows&) {}, "ANSI code page:", "1252, single-byte"},
+        {"Japanese code page", [](FakeWindows& w) { w.ansiCodePage = 932; },
+         "ANSI code page:", "932, double-byte: lead bytes 0x81-0x9F, 0xE0-0xFC"},
+        {"code page from GetCPInfo", [](FakeWindows& w) { w.ansiCodePage = 20932; },
+         "ANSI code page:", "20932, double-byte: lead bytes 0x8E, 0xA1-0xFE"},
+        {"folder on a disc", [](FakeWindows& w) { w.modulePath = "E:\\Disk1\\Tools\\launch.exe"; },
+         "Folder:", "\\Disk1\\Tools\\"},
+        {"drive", [](FakeWindows& w) { w.modulePath = "E:\\Disk1\\Tools\\launch.exe"; }, "Drive:", "E:"},
+        {"command string", [](FakeWindows& w) { w.modulePath = "E:\\Disk1\\Tools\\launch.exe"; },
+         "Command string:", "-runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {E:\\}"},
+        {"network share", [](FakeWindows& w) { w.modulePath = "\\\\server\\share\\launch.exe"; }, "Drive:", "(none)"},
+        {"no own path", [](FakeWindows& w) { w.modulePath = ""; },
+         "Launcher path:", "none: Windows gave the launcher no path of its own"},
+        {"cut path, folder", [](FakeWindows& w) { w.modulePath = "D:\\" + std::string(300, 'a') + "\\l.exe"; },
+         "Folder:", "(unknown: the path was cut short)"},
+        {"cut path like Windows XP",
+         [](FakeWindows& w) {
+             w.modulePath = "D:\\" + std::string(300, 'a') + "\\l.exe";
+             w.cutsPathLikeWindowsXp = true;
+         },
+         "Cut short:",
+         "yes: the path does not fit 259 bytes and Windows gave only its start; the folder that start names is not "
+         "the launcher's, so no installer is started from it, while a registered copy still gets the drive root"},
+        {"no application key", [](FakeWindows&) {}, "Application key:",
+         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view): cannot be opened (not found, code 2); no "
+         "installed copy is looked for"},
+        {"application key", [](FakeWindows& w) { w.Key(kApplicationKeyPath); },
+         "Application key:", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view): opened"},
+        {"entry only in the 64-bit view", [](FakeWindows& w) { w.Key(std::string(kApplicationKeyPath), false); },
+         "Application key:",
+         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view): cannot be opened (not found, code 2); no "
+         "installed copy is looked for"},
+        {"no entries", [](FakeWindows& w) { w.Key(kApplicationKeyPath); },
+         "Enumeration:", "ended at index 0: no more entries"},
+        {"enumeration error",
+         [](FakeWindows& w) {
+             w.AddInstallEntry("1", kApp);
+             w.AddInstallEntry("2", kApp);
+             w.Key(kApplicationKeyPath).enumerationFailsAt = 1;
+         },
+         "Enumeration:", "ended at index 1 by an error (access denied, code 5); later entries are not visited"},
+        {"stopped by a start",
+         [](FakeWindows& w) {
+             InstallEntryFor(w, PackVersion(2, 0, 24, 0));
+             w.AddInstallEntry("later", kApp);
+         },
+         "Enumeration:", "stopped after the entry that is started; later entries are not visited"},
+        {"installer not needed", [](FakeWindows& w) { InstallEntryFor(w, PackVersion(2, 0, 24, 0)); },
+         "Installer:", "not looked for: a registered copy is started"},
+        {"command line quoted",
+         [](FakeWindows& w) {
+             w.modulePath = "E:\\my disc\\start.exe";
+             w.versionAnswers = {{156, {5, 1, 2600}}};
+         },
+         "Command line:", "\"E:\\my disc\\Pictavera\\Setup.exe\""},
+        {"AppName with a control byte, not a plain string",
+         [](FakeWindows& w) {
+             w.AddInstallEntry("{8E1C}", "").values["AppName"] = {REG_EXPAND_SZ, std::string("C:\\a\x01.exe\0", 10)};
+         },
+         "  AppName:", "\"C:\\a\\x01.exe\" (a REG_EXPAND_SZ value, used as it is)"},
+        {"entry name", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", kApp); }, "Entry 0:", "\"{8E1C}\""},
+        {"AppName too long", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", std::string(299, 'a')); },
+         "  AppName:", "too long: 300 bytes, more than the 260 that a path may take"},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWindows windows;
+        c.setup(windows);
+        const std::string text = Explain(windows);
+        EXPECT_EQ(c.value, ValueOf(text, c.label)) << text;
+    }
+}
+
+TEST(Explanation, ShowsTheOrderOfASupportPersonsQuestions)
+{
+    FakeWindows windows;
+    InstallEntryFor(windows, PackVersion(2, 0, 25, 0));
+    const std::string text = Explain(windows);
+    const char* order[] = {"Windows version:", "Installer start:", "ANSI code page:",  "Launcher path:", "Drive:",
+                           "Folder:",          "Command string:",  "Application key:", "Entry 0:",       "  AppName:",
+                           "  Verdict:",       "Enumeration:",     "Installer:",       "Would start:",   "How:",
+                           "Parameters:",      "Working folder:"};
+    std::size_t at = 0;
+    for (const char* label : order) {
+        const std::size_t found = text.find(std::string("\n") + label, at);
+        ASSERT_NE(std::string::npos, found) << label << " missing or out of order in\n" << text;
+        at = found + 1;
+    }
+    const std::string last = "Working folder:  D:\\Pictavera\\\n";
+    EXPECT_EQ(last, text.substr(text.size() - last.size()));
+}
+
+TEST(Explanation, KeepsTheFirstEntriesAndTheOneStartedOnAMachineWithMany)
+{
+    FakeWindows windows;
+    for (int i = 0; i < 99; ++i) {
+        windows.AddInstallEntry("missing " + std::to_string(i), "C:\\missing.exe");
+    }
+    InstallEntryFor(windows, PackVersion(2, 0, 24, 0));
+    const std::string text = Explain(windows);
+    EXPECT_NE(std::string::npos, text.find("Entry 62:        \"missing 62\"\n"));
+    EXPECT_EQ(std::string::npos, text.find("\"missing 63\""));
+    EXPECT_NE(std::string::npos, text.find("...              36 more entries visited and passed over, not shown\n"
+                                           "Entry 99:        \"{8E1C}\"\n"
+                                           "  AppName:       \"C:\\Program Files\\Pictavera\\Pictavera.exe\"\n"
+                                           "  Verdict:       started: its product version 2.0.24.0 is accepted\n"))
+        << text;
+    EXPECT_EQ(kApp, ValueOf(text, "Would start:"));
+}
+
+}  // namespace
