@@ -320,7 +320,10 @@ def find_mutants(path, text):
             end = _statement_end(tokens, i)
             if end is not None:
                 return_type = return_types[-1] if return_types else ""
-                _statement_mutants(path, tokens, i, end, stack, return_type, mutants)
+                # The line before names where the statement stands (`if (!fits) {`),
+                # so that two equal statements get different ids.
+                before = line_texts[tokens[i - 1].line] if i > 0 and tokens[i - 1].line != token.line else ""
+                _statement_mutants(path, tokens, i, end, stack, return_type, before, mutants)
         if in_body and text == ";" and parens == 0:
             expect_statement = True
 
@@ -328,11 +331,11 @@ def find_mutants(path, text):
     return mutants
 
 
-def _statement_mutants(path, tokens, i, end, stack, return_type, out):
+def _statement_mutants(path, tokens, i, end, stack, return_type, before, out):
     source_start = tokens[i].start
     source_end = tokens[end].end
     first = tokens[i]
-    context = _collapse(_source_between(tokens, i, end))
+    context = _collapse(f"{before} {_source_between(tokens, i, end)}")
 
     def add(replacement, operator, change, start=source_start, stop=source_end):
         out.append(Mutant(path, start, stop, replacement, first.line, operator, change, context))
