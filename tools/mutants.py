@@ -186,15 +186,19 @@ def _statement_end(tokens, i):
 
 def _is_declaration(tokens, i, end):
     """Two names side by side before the first `=`, `(`, `[` or `{`: `DWORD size = ...`."""
-    previous = None
     for j in range(i, end):
         token = tokens[j]
         if token.text in _ASSIGNMENTS or token.text in ("(", "[", "{", ";"):
             break
-        if token.kind == "ident":
-            if previous is not None and (previous.kind == "ident" or previous.text in ("*", "&", ">")):
-                return True
-        previous = token
+        if token.kind != "ident" or j == i:
+            continue
+        # A type before the name: `DWORD size`, `const char* text`, `Foo<int> x`;
+        # but `*out = 0` dereferences.
+        k = j - 1
+        while k > i and tokens[k].text in ("*", "&"):
+            k -= 1
+        if tokens[k].kind == "ident" or tokens[k].text == ">":
+            return True
     return False
 
 
