@@ -32,7 +32,7 @@ _TOKEN = re.compile(
 _SKIPPED_KINDS = {"ws", "comment", "preproc"}
 _CASTS = {"static_cast", "reinterpret_cast", "const_cast", "dynamic_cast", "template"}
 _CONTROL = {"if", "for", "while", "switch", "else", "do", "case", "default", "goto", "try"}
-_SPECIFIERS = {"static", "inline", "constexpr", "extern", "virtual", "WINAPI", "explicit", "[[nodiscard]]"}
+_DECLARATION_WORDS = {"static", "inline", "constexpr", "extern", "virtual", "WINAPI", "explicit", "[[nodiscard]]"}
 _INTEGRAL = {
     "int", "unsigned", "long", "short", "char", "size_t", "std::size_t", "DWORD", "UINT", "WORD", "BYTE",
     "LSTATUS", "LONG", "BOOL", "INT", "ULONG", "SIZE_T", "std::uintptr_t", "std::uint32_t", "std::int32_t",
@@ -149,7 +149,7 @@ def _function_return_type(tokens, brace_index):
     start = name_index
     while start > 0 and tokens[start - 1].text not in (";", "}", "{", ":"):
         start -= 1
-    words = [t for t in tokens[start:name_index] if t.text not in _SPECIFIERS]
+    words = [t for t in tokens[start:name_index] if t.text not in _DECLARATION_WORDS]
     # Spaces only between two names: "unsigned int", "std::size_t", "const char*".
     joined = ""
     for k, word in enumerate(words):
