@@ -13,14 +13,14 @@ constexpr char kInstallerExtension[] = ".exe";
 
 }  // namespace
 
-void QuoteCommandLine(char* target, std::size_t capacity, const char* path)
+bool QuoteCommandLine(char* target, std::size_t capacity, const char* path)
 {
     const bool hasBlank = std::strpbrk(path, " \t") != nullptr;
     const std::size_t length = std::strlen(path);
     const std::size_t quotes = hasBlank ? 2 : 0;
     target[0] = '\0';
     if (length + quotes + 1 > capacity) {
-        return;
+        return false;
     }
     if (hasBlank) {
         target[0] = '"';
@@ -28,6 +28,7 @@ void QuoteCommandLine(char* target, std::size_t capacity, const char* path)
     }
     std::memcpy(target + quotes / 2, path, length);
     target[length + quotes] = '\0';
+    return true;
 }
 
 void LaunchInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, LaunchContext& context)
@@ -56,6 +57,9 @@ void LaunchInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, La
 
     // Two more bytes for the quotes around a path with a blank.
     char commandLine[kPathBufferSize + 2] = {};
-    QuoteCommandLine(commandLine, sizeof commandLine, installerPath);
+    // An empty command line must never reach WinExec.
+    if (!QuoteCommandLine(commandLine, sizeof commandLine, installerPath)) {
+        return;
+    }
     os.WinExec(commandLine, SW_SHOWNORMAL);
 }

@@ -14,5 +14,6 @@ void LaunchInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, La
 
 // The command line that runs `path` with no arguments: the path itself, in
 // double quotes when it holds a blank or a tab, so that Windows cannot take a
-// leading part of it ("E:\my.exe") for the program to run.
-void QuoteCommandLine(char* target, std::size_t capacity, const char* path);
+// leading part of it ("E:\my.exe") for the program to run. Returns false,
+// leaving `target` empty, when that and its terminator do not fit `capacity`.
+bool QuoteCommandLine(char* target, std::size_t capacity, const char* path);

@@ -13,12 +13,12 @@ struct BuiltInCodePage {
 };
 
 // Lead-byte ranges of the double-byte code pages Windows uses as ANSI pages.
-// A range with `first` 0 ends the list.
+// Ranges left out are zero, and a range with `first` 0 ends the list.
 constexpr BuiltInCodePage kBuiltInCodePages[] = {
-    {932, {{0x81, 0x9F}, {0xE0, 0xFC}, {0, 0}}},         // Japanese (Shift JIS)
-    {936, {{0x81, 0xFE}, {0, 0}, {0, 0}}},               // Simplified Chinese (GBK)
-    {949, {{0x81, 0xFE}, {0, 0}, {0, 0}}},               // Korean (Unified Hangul)
-    {950, {{0x81, 0xFE}, {0, 0}, {0, 0}}},               // Traditional Chinese (Big5)
+    {932, {{0x81, 0x9F}, {0xE0, 0xFC}}},                 // Japanese (Shift JIS)
+    {936, {{0x81, 0xFE}}},                               // Simplified Chinese (GBK)
+    {949, {{0x81, 0xFE}}},                               // Korean (Unified Hangul)
+    {950, {{0x81, 0xFE}}},                               // Traditional Chinese (Big5)
     {1361, {{0x81, 0xD3}, {0xD8, 0xDE}, {0xE0, 0xF9}}},  // Korean (Johab)
 };
 

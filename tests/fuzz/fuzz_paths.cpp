@@ -98,7 +98,8 @@ void CheckCompose(const LeadByteSet& leadBytes, const std::string& path)
     }
 
     char commandLine[kPathBufferSize + 2];
-    QuoteCommandLine(commandLine, sizeof commandLine, target);
+    // Any path that fits a path buffer fits the command line, quoted.
+    Check(QuoteCommandLine(commandLine, sizeof commandLine, target));
     Check(BoundedLength(commandLine, sizeof commandLine) < sizeof commandLine);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -109,18 +110,30 @@ TEST(LaunchInstaller, InstallerPathThatWouldNotFitStartsNothing)
     // drive 2 + folder + "Pictavera" 9 + "\Setup.exe" 10 + terminator 1 must be <= 260.
     struct Case {
         std::size_t folderLength;
+        bool blank;
         bool starts;
     };
-    // From 251 bytes on, the folder cannot even take "Pictavera".
-    for (const Case& c : {Case{238, true}, Case{239, false}, Case{250, false}, Case{252, false}, Case{255, false}}) {
+    // From 251 bytes on, the folder cannot even take "Pictavera". The longest
+    // path with a blank is 261 bytes on the command line, with its quotes.
+    const Case cases[] = {
+        {238, false, true},  {238, true, true},   {239, false, false}, {239, true, false},
+        {250, false, false}, {252, false, false}, {255, false, false},
+    };
+    for (const Case& c : cases) {
         for (DWORD major : {5u, 6u}) {
             FakeWindows windows;
             windows.versionAnswers = {{156, {major, 1, 7601}}};
-            const std::string folder = "\\" + std::string(c.folderLength - 2, 'f') + "\\";
+            std::string folder = "\\" + std::string(c.folderLength - 2, 'f') + "\\";
+            if (c.blank) {
+                folder[1] = ' ';
+            }
             LaunchFrom(windows, "D:" + folder + "x");
-            EXPECT_EQ(c.starts ? 1u : 0u, windows.starts.size()) << "folder of " << c.folderLength;
+            ASSERT_EQ(c.starts ? 1u : 0u, windows.starts.size()) << "folder of " << c.folderLength;
             if (c.starts) {
-                EXPECT_EQ(259u, windows.starts[0].file.size());
+                const std::string path = "D:" + folder + "Pictavera\\Setup.exe";
+                ASSERT_EQ(259u, path.size());
+                const bool quoted = major == 5 && c.blank;
+                EXPECT_EQ(quoted ? '"' + path + '"' : path, windows.starts[0].file);
             }
         }
     }
@@ -136,13 +149,23 @@ TEST(LaunchInstaller, CutOwnPathStartsNoInstaller)
 
 TEST(QuoteCommandLine, QuotesOnlyWhenThereIsABlankAndNeverOverflows)
 {
-    char target[16];
-    QuoteCommandLine(target, sizeof target, "C:\\a\\Setup.exe");
-    EXPECT_STREQ("C:\\a\\Setup.exe", target);
-    QuoteCommandLine(target, sizeof target, "C:\\a b\\S.exe");
-    EXPECT_STREQ("\"C:\\a b\\S.exe\"", target);
-    QuoteCommandLine(target, sizeof target, "C:\\a b\\Setup.exe");  // 18 bytes quoted: too long
-    EXPECT_STREQ("", target);
+    struct Case {
+        const char* path;
+        std::size_t capacity;
+        const char* commandLine;  // nullptr: refused
+    };
+    // Each path into a buffer of exactly the size it needs, and of one byte less.
+    const Case cases[] = {
+        {"C:\\a\\S.exe", 11, "C:\\a\\S.exe"},           {"C:\\a\\S.exe", 10, nullptr},
+        {"C:\\a b\\S.exe", 15, "\"C:\\a b\\S.exe\""},   {"C:\\a b\\S.exe", 14, nullptr},
+        {"C:\\a\tb\\S.exe", 15, "\"C:\\a\tb\\S.exe\""},
+    };
+    for (const Case& c : cases) {
+        char target[16];
+        std::memset(target, 'x', sizeof target);
+        EXPECT_EQ(c.commandLine != nullptr, QuoteCommandLine(target, c.capacity, c.path)) << c.path;
+        EXPECT_STREQ(c.commandLine != nullptr ? c.commandLine : "", target) << c.path;
+    }
 }
 
 }  // namespace

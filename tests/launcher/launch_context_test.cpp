@@ -34,6 +34,7 @@ TEST(LaunchContext, TakesDriveFolderAndCommandStringFromTheOwnPath)
         {"\\\\?\\D:\\launch.exe", "", "\\\\?\\D:\\", kCommandHead + "\\}"},
         {"D:launch.exe", "D:", "", kCommandHead + "D:\\}"},
         {"launch.exe", "", "", kCommandHead + "\\}"},
+        {"l", "", "", kCommandHead + "\\}"},
         {"", "", "", ""},  // no own path: the format is not applied at all
     };
     for (const Case& c : cases) {
@@ -50,6 +51,7 @@ TEST(LaunchContext, TakesDriveFolderAndCommandStringFromTheOwnPath)
 TEST(LaunchContext, CommandStringHas67Or69Bytes)
 {
     PathBuffer target;
+    std::memset(target, 'x', sizeof target);
     FormatCommandParameters(target, "");
     EXPECT_EQ(67u, std::strlen(target));
     FormatCommandParameters(target, "D:");

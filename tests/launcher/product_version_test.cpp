@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,13 +53,34 @@ TEST(ReadProductVersion, ReadsTheProductVersionNotTheFileVersion)
 TEST(ReadProductVersion, HighAndLowWordsGoToTheRightFields)
 {
     FakeWindows windows;
-    windows.AddExecutable(kApp, PackVersion(65535, 1, 65534, 2));
+    windows.AddExecutable(kApp, PackVersion(65535, 1, 65534, 3));  // odd low words keep their lowest bit
     ProductVersion version = {0, 0, 0, 0};
     ASSERT_EQ(0, ReadProductVersion(windows.Services(), kApp, version));
     EXPECT_EQ(65535, version.major);
     EXPECT_EQ(1, version.minor);
     EXPECT_EQ(65534, version.build);
-    EXPECT_EQ(2, version.revision);
+    EXPECT_EQ(3, version.revision);
+}
+
+TEST(ReadProductVersion, RootRecordMayTouchEitherEdgeOfItsBlock)
+{
+    for (VersionResource resource : {VersionResource::RootAtBlockStart, VersionResource::RootAtBlockEnd}) {
+        FakeWindows windows;
+        windows.AddExecutable(kApp, PackVersion(2, 0, 24, 7)).resource = resource;
+        ProductVersion version = {0, 0, 0, 0};
+        ASSERT_EQ(0, ReadProductVersion(windows.Services(), kApp, version));
+        EXPECT_TRUE(version.major == 2 && version.minor == 0 && version.build == 24 && version.revision == 7);
+        ExpectTidy(windows);
+    }
+}
+
+TEST(ReadProductVersion, NoVersionResourceAcquiresNoBlockAndReadsNothing)
+{
+    FakeWindows windows;
+    windows.files[kApp] = FakeFile{};  // the size query answers 0
+    ProductVersion version = {0, 0, 0, 0};
+    EXPECT_EQ(-1, ReadProductVersion(windows.Services(), kApp, version));
+    EXPECT_EQ(std::vector<std::string>{"GetFileVersionInfoSizeA"}, windows.calls);
 }
 
 TEST(ReadProductVersion, FailsLeavingTheRecordUntouchedAndTheBlockReleased)

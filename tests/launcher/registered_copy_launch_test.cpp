@@ -51,12 +51,19 @@ TEST(TryLaunchRegisteredCopy, ApplicationKeyWithoutEntriesStartsNothing)
 
 TEST(TryLaunchRegisteredCopy, StartsAQualifyingCopyThroughTheShell)
 {
-    FakeWindows windows;
-    windows.AddInstallEntry("{A}", kApp);
-    windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
-    EXPECT_TRUE(Scan(windows));
-    ExpectShellStart(windows, kApp, kParameters, nullptr);
-    ExpectTidy(windows);
+    struct Case {
+        std::string entryName;
+        std::string appName;
+    };
+    // A name or path of one character is as good as a longer one.
+    for (const Case& c : {Case{"{A}", kApp}, Case{"A", "B"}}) {
+        FakeWindows windows;
+        windows.AddInstallEntry(c.entryName, c.appName);
+        windows.AddExecutable(c.appName, PackVersion(2, 0, 24, 0));
+        EXPECT_TRUE(Scan(windows)) << c.entryName;
+        ExpectShellStart(windows, c.appName, kParameters, nullptr);
+        ExpectTidy(windows);
+    }
 }
 
 TEST(TryLaunchRegisteredCopy, PassesTheCommandStringUnchangedEvenWhenEmpty)
@@ -143,6 +150,12 @@ TEST(TryLaunchRegisteredCopy, PassesOverEntriesThatDoNotQualify)
              w.AddExecutable(bad, PackVersion(2, 0, 24, 0));
              entry.queryFails = true;
          }},
+        {"AppName query refused after writing a usable path and its size",
+         [&](FakeWindows& w, FakeKey& entry) {
+             w.AddExecutable("b", PackVersion(2, 0, 24, 0));
+             entry.values["AppName"] = {REG_SZ, std::string("b", 2)};
+             entry.queryFailsAfterWriting = true;
+         }},
         // The query reports more data than fits: its buffer holds an existing
         // path and a terminator, but the content is undefined and not used.
         {"AppName longer than the buffer",
@@ -150,11 +163,12 @@ TEST(TryLaunchRegisteredCopy, PassesOverEntriesThatDoNotQualify)
              w.AddExecutable(bad, PackVersion(2, 0, 24, 0));
              entry.values["AppName"] = {REG_SZ, bad + '\0' + std::string(300, 'x')};
          }},
-        // 260 bytes without a terminator: cutting it would name another file.
+        // 260 bytes without a terminator: cutting it anywhere would name another file.
         {"AppName fills the buffer without a terminator",
          [&](FakeWindows& w, FakeKey& entry) {
              const std::string full(260, 'a');
              w.AddExecutable(full.substr(0, 259), PackVersion(2, 0, 24, 0));
+             w.AddExecutable(full.substr(0, 1), PackVersion(2, 0, 24, 0));
              entry.values["AppName"] = {REG_SZ, full};
          }},
         {"environment reference is not expanded",

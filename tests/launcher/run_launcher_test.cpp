@@ -44,14 +44,25 @@ TEST(RunLauncher, ExitCodeIsZeroWhateverTheStartReturns)
     }
 }
 
-TEST(RunLauncher, JapaneseFolderEndingInTrailBackslashFindsTheInstallerBesideIt)
+TEST(RunLauncher, JapanesePathsAreSplitAndComposedByCharacter)
 {
-    FakeWindows windows;
-    windows.ansiCodePage = 932;
-    windows.modulePath = "D:\\dir\\\x83\x5C\\launcher.exe";
-    EXPECT_EQ(0, RunAgainst(windows));
-    ExpectShellStart(windows, "D:\\dir\\\x83\x5C\\Pictavera\\Setup.exe", kCommandHead + "D:\\}",
-                     "D:\\dir\\\x83\x5C\\Pictavera\\");
+    struct Case {
+        std::string ownPath;
+        std::string installerFolder;
+    };
+    // 0x83 0x5C is one character whose second byte is a backslash: it ends a
+    // folder name, or begins the launcher's own name.
+    const Case cases[] = {
+        {"D:\\dir\\\x83\x5C\\launcher.exe", "D:\\dir\\\x83\x5C\\Pictavera\\"},
+        {"D:\\dir\\\x83\x5Claunch.exe", "D:\\dir\\Pictavera\\"},
+    };
+    for (const Case& c : cases) {
+        FakeWindows windows;
+        windows.ansiCodePage = 932;
+        windows.modulePath = c.ownPath;
+        EXPECT_EQ(0, RunAgainst(windows));
+        ExpectShellStart(windows, c.installerFolder + "Setup.exe", kCommandHead + "D:\\}", c.installerFolder.c_str());
+    }
 }
 
 TEST(RunLauncher, NoOwnPathStartsTheInstallerFromARelativePath)

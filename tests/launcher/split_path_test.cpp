@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -21,13 +22,17 @@ struct SplitCase {
     std::string folder;
 };
 
+// The path lies in a heap block of exactly its size, so that the sanitizers
+// see any read past its terminator.
 void ExpectSplit(const LeadByteSet& leadBytes, const SplitCase& c)
 {
+    const std::unique_ptr<char[]> path(new char[c.path.size() + 1]);
+    std::memcpy(path.get(), c.path.c_str(), c.path.size() + 1);
     PathBuffer drive;
     PathBuffer folder;
     std::memset(drive, 'x', sizeof drive);
     std::memset(folder, 'x', sizeof folder);
-    SplitPath(leadBytes, c.path.c_str(), drive, folder);
+    SplitPath(leadBytes, path.get(), drive, folder);
     EXPECT_EQ(c.drive, drive) << "path " << c.path;
     EXPECT_EQ(c.folder, folder) << "path " << c.path;
 }

@@ -1,6 +1,6 @@
 // After any run: every key the launcher opened was closed, never more than the
 // application key and one entry key were open at once, and every heap block
-// was released.
+// was released, with the process heap's serialization left on.
 #pragma once
 
 #include "tests/support/fake_windows.h"
@@ -14,4 +14,5 @@ inline void ExpectTidy(const FakeWindows& windows)
     EXPECT_EQ(0, windows.badCloses) << "closed a handle that was not open";
     EXPECT_EQ(0, windows.liveBlocks) << "version-information block not released";
     EXPECT_EQ(0, windows.badFrees) << "freed a block that was not allocated";
+    EXPECT_EQ(0, windows.unserializedHeapCalls) << "process heap used without serialization";
 }

@@ -158,9 +158,12 @@ HANDLE WINAPI FakeGetProcessHeap()
     return w.NextCallFails("GetProcessHeap", w.lastVersionPath) ? nullptr : &processHeap;
 }
 
-LPVOID WINAPI FakeHeapAlloc(HANDLE heap, DWORD /*flags*/, SIZE_T bytes)
+constexpr DWORD kHeapNoSerialize = 0x00000001;
+
+LPVOID WINAPI FakeHeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes)
 {
     FakeWindows& w = FakeWindows::Current();
+    w.unserializedHeapCalls += (flags & kHeapNoSerialize) != 0 ? 1 : 0;
     if (w.NextCallFails("HeapAlloc", w.lastVersionPath) || heap != &processHeap) {
         return nullptr;
     }
@@ -172,9 +175,10 @@ LPVOID WINAPI FakeHeapAlloc(HANDLE heap, DWORD /*flags*/, SIZE_T bytes)
 
 // A failing HeapFree still frees the block: the launcher cannot do more
 // than ask, and the model's accounting is about whether it asked.
-BOOL WINAPI FakeHeapFree(HANDLE heap, DWORD /*flags*/, LPVOID block)
+BOOL WINAPI FakeHeapFree(HANDLE heap, DWORD flags, LPVOID block)
 {
     FakeWindows& w = FakeWindows::Current();
+    w.unserializedHeapCalls += (flags & kHeapNoSerialize) != 0 ? 1 : 0;
     const bool fails = w.NextCallFails("HeapFree");
     auto found = w.blocks.find(block);
     if (heap != &processHeap || found == w.blocks.end()) {
@@ -283,6 +287,12 @@ LSTATUS WINAPI FakeRegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved
     }
     FakeKey& node = *open->second.key;
     auto value = node.values.find(valueName != nullptr ? valueName : "");
+    if (node.queryFailsAfterWriting && value != node.values.end() && data != nullptr &&
+        value->second.bytes.size() <= *dataSize) {
+        std::memcpy(data, value->second.bytes.data(), value->second.bytes.size());
+        *dataSize = static_cast<DWORD>(value->second.bytes.size());
+        return ERROR_ACCESS_DENIED;
+    }
     if (fails || node.queryFails) {
         // A refused query leaves the buffer's content undefined.
         if (data != nullptr) {
@@ -377,6 +387,20 @@ DWORD WINAPI FakeGetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle)
     return static_cast<DWORD>(kBlockSize);
 }
 
+// Where GetFileVersionInfoA puts the root record. At the block's start it
+// covers the tag, so such a block is known by the record's signature instead.
+std::size_t RootOffset(VersionResource resource)
+{
+    switch (resource) {
+        case VersionResource::RootAtBlockStart:
+            return 0;
+        case VersionResource::RootAtBlockEnd:
+            return kBlockSize - sizeof(VS_FIXEDFILEINFO);
+        default:
+            return kRootOffset;
+    }
+}
+
 BOOL WINAPI FakeGetFileVersionInfoA(LPCSTR fileName, DWORD /*handle*/, DWORD size, LPVOID data)
 {
     FakeWindows& w = FakeWindows::Current();
@@ -399,7 +423,7 @@ BOOL WINAPI FakeGetFileVersionInfoA(LPCSTR fileName, DWORD /*handle*/, DWORD siz
     root.dwFileVersionLS = file->fileVersionLS;
     root.dwProductVersionMS = file->productVersionMS;
     root.dwProductVersionLS = file->productVersionLS;
-    std::memcpy(block + kRootOffset, &root, sizeof root);
+    std::memcpy(block + RootOffset(file->resource), &root, sizeof root);
     return 1;
 }
 
@@ -410,12 +434,25 @@ BOOL WINAPI FakeVerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* value, PU
         return 0;
     }
     const auto* bytes = static_cast<const unsigned char*>(block);
-    if (block == nullptr || std::memcmp(bytes, kBlockTag, sizeof kBlockTag) != 0 || subBlock == nullptr ||
-        std::strcmp(subBlock, "\\") != 0) {
+    if (block == nullptr || subBlock == nullptr || std::strcmp(subBlock, "\\") != 0) {
         return 0;
     }
     auto* blockStart = const_cast<unsigned char*>(bytes);  // VerQueryValueA hands out a writable pointer
+    DWORD signature = 0;
+    std::memcpy(&signature, bytes, sizeof signature);
+    if (signature == kFixedFileInfoSignature) {
+        *value = blockStart;
+        *valueLength = sizeof(VS_FIXEDFILEINFO);
+        return 1;
+    }
+    if (std::memcmp(bytes, kBlockTag, sizeof kBlockTag) != 0) {
+        return 0;
+    }
     switch (static_cast<VersionResource>(bytes[kKindOffset])) {
+        case VersionResource::RootAtBlockEnd:
+            *value = blockStart + RootOffset(VersionResource::RootAtBlockEnd);
+            *valueLength = sizeof(VS_FIXEDFILEINFO);
+            return 1;
         case VersionResource::Valid:
             *value = blockStart + kRootOffset;
             *valueLength = sizeof(VS_FIXEDFILEINFO);

@@ -44,6 +44,8 @@ enum class VersionResource {
     RootOutsideBlock,      // the root record pointer lies outside the block, at a fixed record elsewhere
     RootPastBlock,         // the root record pointer lies just past the end of the block
     RootBeforeBlock,       // the root record pointer lies just before the start of the block
+    RootAtBlockStart,      // a whole root record at the block's first byte
+    RootAtBlockEnd,        // a whole root record ending at the block's last byte
 };
 
 struct FakeFile {
@@ -66,6 +68,8 @@ struct FakeKey {
     bool openFails = false;
     long enumerationFailsAt = -1;  // the index at which enumeration reports an error
     bool queryFails = false;
+    // A refused query that still wrote the value and its size, both usable.
+    bool queryFailsAfterWriting = false;
 };
 
 // Four 16-bit numbers packed the way VS_FIXEDFILEINFO holds them.
@@ -125,6 +129,9 @@ public:
     int badCloses = 0;
     int liveBlocks = 0;
     int badFrees = 0;
+    // Heap calls with HEAP_NO_SERIALIZE: on the process heap, which other threads
+    // of the process (the loader's among them) also use, that is never safe.
+    int unserializedHeapCalls = 0;
 
     // --- Building the registry and the disc --------------------------------
     // The key below HKEY_LOCAL_MACHINE in the given view, created with its parents.
