@@ -25,6 +25,8 @@ import check_release  # noqa: E402
 import throwaway_signing  # noqa: E402
 
 SCRATCH = None
+# What a release holds beside SHA256SUMS, and how each file is checked.
+SHIPPED = {"launcher.exe": "gui", "launcher-explain.exe": "console"}
 # DER of the object identifier under which a signature carries an RFC 3161 time stamp.
 TIME_STAMP_TOKEN = bytes.fromhex("060a2b060104018237030301")
 
@@ -86,15 +88,17 @@ class ReleaseTool(unittest.TestCase):
 
     def assertGoodRelease(self, result, output):
         self.assertEqual(0, result.returncode, result.stdout + result.stderr)
-        self.assertEqual(["SHA256SUMS", "launcher.exe"], sorted(os.listdir(output)))
+        self.assertEqual(sorted(["SHA256SUMS"] + list(SHIPPED)), sorted(os.listdir(output)))
         with open(os.path.join(output, "SHA256SUMS")) as sums:
-            self.assertEqual("%s  launcher.exe\n" % sha256(os.path.join(output, "launcher.exe")), sums.read())
-        with open(os.path.join(output, "launcher.exe"), "rb") as handle:
-            data = handle.read()
-        self.assertEqual([], check_release.check(data, "i386"))
-        self.assertIn("release checks hold for launcher.exe as built", result.stdout)
+            listed = sorted(sums.read().splitlines())
+        self.assertEqual(sorted("%s  %s" % (sha256(os.path.join(output, name)), name) for name in SHIPPED), listed)
+        for name, subsystem in SHIPPED.items():
+            with open(os.path.join(output, name), "rb") as handle:
+                self.assertEqual([], check_release.check(handle.read(), "i386", subsystem), name)
+            self.assertIn("release checks hold for %s as built" % name, result.stdout)
         self.assertEqual([os.path.basename(output)], os.listdir(os.path.dirname(output)))
-        return data
+        with open(os.path.join(output, "launcher.exe"), "rb") as handle:
+            return handle.read()
 
     def test_unsigned_release(self):
         output = os.path.join(SCRATCH, "unsigned", "dist")
@@ -134,7 +138,7 @@ class ReleaseTool(unittest.TestCase):
         data = self.assertGoodRelease(result, output)
         self.assertIn("signed launcher.exe (SHA-256, time stamp from %s)" % server.url, result.stdout)
         self.assertIn("signature of launcher.exe verifies", result.stdout)
-        self.assertEqual(1, server.requests)
+        self.assertEqual(len(SHIPPED), server.requests)
         table = pefile.PE(data=data).OPTIONAL_HEADER.DATA_DIRECTORY[check_release.SECURITY].VirtualAddress
         self.assertIn(TIME_STAMP_TOKEN, data[table:])
 
@@ -147,12 +151,12 @@ class ReleaseTool(unittest.TestCase):
             ("missing certificate", ["--sign", self.p12 + ".missing", "--password-file", self.password], None,
              "not found"),
             ("signature that does not verify", ["--sign", self.p12, "--password-file", self.password],
-             "broken signature", "the signature of launcher.exe does not verify"),
+             "broken signature", "the signature of launcher(-explain)?\\.exe does not verify"),
             ("signed file fails the checks", ["--sign", self.p12, "--password-file", self.password],
-             "newer subsystem", "release checks failed on launcher.exe as signed"),
+             "newer subsystem", "release checks failed on launcher(-explain)?\\.exe as signed"),
             ("time-stamp server unreachable", ["--sign", self.p12, "--password-file", self.password,
                                                "--timestamp", "http://127.0.0.1:9/"], None,
-             "signing launcher.exe failed"),
+             "signing launcher(-explain)?\\.exe failed"),
         ]
         for what, options, fault, message in cases:
             with self.subTest(what=what):
