@@ -1,12 +1,14 @@
 """A private Wine installation for the end-to-end runs and the tools: creating
-it, mapping a folder to a drive letter, setting the Windows version, importing
-registry entries, running a program and waiting until everything it started
-has ended."""
+it (or taking one that exists), mapping a folder to a drive letter, setting the
+Windows version, importing registry entries, running a program and waiting
+until everything it started has ended."""
 import os
 import shutil
 import subprocess
 import time
 
+# This machine's Wine runs 64-bit programs only; --wine and --wineserver name
+# another, such as the guest's, which runs 32-bit programs too.
 WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver64"
 
@@ -23,9 +25,24 @@ def quiet_run(command, env, timeout, cwd=None):
                           timeout=timeout)
 
 
+def add_wine_options(parser):
+    """The options that choose the Wine to run and, optionally, a prefix made before."""
+    parser.add_argument("--wine", default=WINE, help="the Wine loader (default %s)" % WINE)
+    parser.add_argument("--wineserver", default=WINESERVER, help="the wineserver (default %s)" % WINESERVER)
+    parser.add_argument("--prefix", help="use this existing prefix instead of creating one")
+
+
+def prefix_from_options(args, default_path):
+    """The prefix the options name, and whether it exists already."""
+    prefix = WinePrefix(args.prefix or default_path, wine=args.wine, wineserver=args.wineserver)
+    return prefix, args.prefix is not None
+
+
 class WinePrefix:
-    def __init__(self, path):
+    def __init__(self, path, wine=WINE, wineserver=WINESERVER):
         self.path = os.path.abspath(path)
+        self.wine = wine
+        self.wineserver = wineserver
         self.windows_version = None
 
     def environment(self, lang=None, dll_overrides=None):
@@ -41,17 +58,29 @@ class WinePrefix:
         return env
 
     def create(self):
-        for tool in (WINE, WINESERVER):
-            if not os.access(tool, os.X_OK):
-                raise SetupError("%s is missing: install wine64 (tools/install-deps)" % tool)
+        self.check_tools()
         self.kill()
         shutil.rmtree(self.path, ignore_errors=True)
         os.makedirs(self.path)
-        result = quiet_run([WINE, "wineboot", "-i"], self.environment(), timeout=300)
+        result = quiet_run([self.wine, "wineboot", "-i"], self.environment(), timeout=300)
         self.wait()
         if not os.path.isdir(os.path.join(self.path, "drive_c", "windows")):
             raise SetupError("wineboot -i (exit code %d) did not create the prefix" % result.returncode)
         os.makedirs(self.c_drive("work"), exist_ok=True)
+
+    def use_existing(self):
+        """Takes the prefix as it is, for a machine where creating one is slow.
+        The Windows version is set again by the first run that names one."""
+        self.check_tools()
+        if not os.path.isdir(self.c_drive("windows")):
+            raise SetupError("%s is not a Wine prefix" % self.path)
+        self.kill()
+        os.makedirs(self.c_drive("work"), exist_ok=True)
+
+    def check_tools(self):
+        for tool in (self.wine, self.wineserver):
+            if not os.access(tool, os.X_OK):
+                raise SetupError("%s is missing (tools/install-deps installs this machine's Wine)" % tool)
 
     def c_drive(self, *parts):
         return os.path.join(self.path, "drive_c", *parts)
@@ -65,7 +94,7 @@ class WinePrefix:
     def set_windows_version(self, name):
         if self.windows_version == name:
             return
-        result = quiet_run([WINE, "winecfg", "-v", name], self.environment(), timeout=120)
+        result = quiet_run([self.wine, "winecfg", "-v", name], self.environment(), timeout=120)
         self.wait()
         if result.returncode != 0:
             raise SetupError("winecfg -v %s failed" % name)
@@ -75,7 +104,7 @@ class WinePrefix:
         reg_file = os.path.join(self.path, "drive_c", "work", "entries.reg")
         with open(reg_file, "w", encoding="latin-1", newline="\r\n") as handle:
             handle.write(reg_text)
-        result = quiet_run([WINE, "regedit", "/S", "C:\\work\\entries.reg"], self.environment(), timeout=120)
+        result = quiet_run([self.wine, "regedit", "/S", "C:\\work\\entries.reg"], self.environment(), timeout=120)
         if result.returncode != 0:
             raise SetupError("regedit could not import the entries")
 
@@ -83,7 +112,7 @@ class WinePrefix:
         """Runs a program with C:\\work as its working folder, with `arguments` on
         its command line and, if `minimized`, a minimized show state; returns its
         exit code once it and everything it started have ended."""
-        launch = [WINE, "start", "/wait", "/min"] if minimized else [WINE]
+        launch = [self.wine, "start", "/wait", "/min"] if minimized else [self.wine]
         result = quiet_run(launch + [windows_path] + list(arguments), self.environment(lang, dll_overrides),
                            timeout=timeout, cwd=self.c_drive("work"))
         self.wait()
@@ -91,11 +120,11 @@ class WinePrefix:
 
     def wait(self):
         """Waits until the wineserver, and so every process of the prefix, has ended."""
-        subprocess.run([WINESERVER, "-w"], env=self.environment(), timeout=120)
+        subprocess.run([self.wineserver, "-w"], env=self.environment(), timeout=120)
 
     def kill(self):
         if os.path.isdir(self.path):
-            quiet_run([WINESERVER, "-k"], self.environment(), timeout=60)
+            quiet_run([self.wineserver, "-k"], self.environment(), timeout=60)
 
 
 def registry_file(entries, entries64=None):
