@@ -196,6 +196,7 @@ class Suite:
         shutil.copy(os.path.join(self.stubs, "record_stub.exe"), os.path.join(apps, "noversion", "Pictavera.exe"))
         os.makedirs(os.path.join(apps, "folder.exe"))
         self.prefix.map_drive("d", self.disc)
+        self.prefix.start_session()
 
     def lay_out_disc(self, scenario):
         shutil.rmtree(self.disc, ignore_errors=True)

@@ -44,6 +44,8 @@ class WinePrefix:
         self.wine = wine
         self.wineserver = wineserver
         self.windows_version = None
+        self.imported = None
+        self.session = False
 
     def environment(self, lang=None, dll_overrides=None):
         env = dict(os.environ)
@@ -77,6 +79,42 @@ class WinePrefix:
         self.kill()
         os.makedirs(self.c_drive("work"), exist_ok=True)
 
+    def start_session(self):
+        """Keeps one wineserver, and the processes of Wine's own it starts, for
+        all the runs that follow: starting them again for every run costs
+        seconds, ten times that under emulation. wait() then waits for the
+        programs of the runs to end instead of for the server."""
+        result = quiet_run([self.wineserver, "-p"], self.environment(), timeout=60)
+        if result.returncode != 0:
+            raise SetupError("%s -p could not start a lasting wineserver" % self.wineserver)
+        self.session = True
+
+    def programs_running(self):
+        """The Windows programs of this prefix that are running, other than Wine's
+        own from C:\\windows (services, devices), which a session keeps."""
+        marker = b"\0WINEPREFIX=" + self.path.encode() + b"\0"
+        running = []
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open("/proc/%s/environ" % pid, "rb") as handle:
+                    environ = b"\0" + handle.read()
+                with open("/proc/%s/cmdline" % pid, "rb") as handle:
+                    program = handle.read().split(b"\0")[0].decode("utf-8", errors="replace")
+            except OSError:
+                continue
+            if marker not in environ:
+                continue
+            # A Wine process shows its Windows path as its command, once its
+            # loader (wine, wine64, wine-preloader) has started it.
+            if program[1:3] == ":\\":
+                if not program.lower().startswith("c:\\windows\\"):
+                    running.append(program)
+            elif os.path.basename(program).startswith("wine") and "wineserver" not in program:
+                running.append(program)
+        return running
+
     def check_tools(self):
         for tool in (self.wine, self.wineserver):
             if not os.access(tool, os.X_OK):
@@ -101,12 +139,16 @@ class WinePrefix:
         self.windows_version = name
 
     def import_registry(self, reg_text):
+        # The runs only read the registry: the same entries need no second import.
+        if reg_text == self.imported:
+            return
         reg_file = os.path.join(self.path, "drive_c", "work", "entries.reg")
         with open(reg_file, "w", encoding="latin-1", newline="\r\n") as handle:
             handle.write(reg_text)
         result = quiet_run([self.wine, "regedit", "/S", "C:\\work\\entries.reg"], self.environment(), timeout=120)
         if result.returncode != 0:
             raise SetupError("regedit could not import the entries")
+        self.imported = reg_text
 
     def run(self, windows_path, lang=None, dll_overrides=None, timeout=60, arguments=(), minimized=False):
         """Runs a program with C:\\work as its working folder, with `arguments` on
@@ -118,13 +160,23 @@ class WinePrefix:
         self.wait()
         return result.returncode
 
-    def wait(self):
-        """Waits until the wineserver, and so every process of the prefix, has ended."""
-        subprocess.run([self.wineserver, "-w"], env=self.environment(), timeout=120)
+    def wait(self, seconds=120):
+        """Waits until every program run in the prefix, and all they started, has
+        ended: without a session, until the wineserver has."""
+        if not self.session:
+            subprocess.run([self.wineserver, "-w"], env=self.environment(), timeout=seconds)
+            return
+        deadline = time.monotonic() + seconds
+        while self.programs_running():
+            if time.monotonic() > deadline:
+                raise SetupError("still running after %d s: %s" % (seconds, ", ".join(self.programs_running())))
+            time.sleep(0.2)
 
     def kill(self):
         if os.path.isdir(self.path):
             quiet_run([self.wineserver, "-k"], self.environment(), timeout=60)
+        self.session = False
+        self.imported = None
 
 
 def registry_file(entries, entries64=None):
