@@ -1,18 +1,24 @@
 #!/usr/bin/env python3
 """The second half of tools/demo: runs the built launcher under Wine on a
-sample disc and says in plain words what it started."""
+sample disc and says in plain words what it started. With --release it runs
+the 32-bit release executable itself, which needs a 32-bit Wine: tools/demo
+--release runs it that way inside the guest (tests/vm32)."""
+import argparse
 import os
 import shutil
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "wine"))
-from wine_prefix import WinePrefix, read_record, registry_file  # noqa: E402
+from wine_prefix import add_wine_options, prefix_from_options, read_record, registry_file  # noqa: E402
 
 RELEASE = os.path.join(ROOT, "build", "mingw-x86", "launcher.exe")
 LAUNCHER = os.path.join(ROOT, "build", "mingw-x64", "launcher.exe")
-STUBS = os.path.join(ROOT, "build", "mingw-x64", "tests", "wine", "stubs")
 WORK = os.path.join(ROOT, "build", "demo")
+
+
+def stubs_of(launcher):
+    return os.path.join(os.path.dirname(launcher), "tests", "wine", "stubs")
 APP = "C:\\Program Files\\Pictavera\\Pictavera.exe"
 
 
@@ -42,24 +48,39 @@ def show_run(prefix, disc, title, entries, explanation):
 
 
 def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--release", action="store_true", help="run the 32-bit release executable itself")
+    add_wine_options(parser)
+    args = parser.parse_args()
+    launcher = RELEASE if args.release else LAUNCHER
+
     print("Pictavera launcher demo")
     print("=======================")
     print("Built %s (%d bytes): the 32-bit release executable." % (os.path.relpath(RELEASE, ROOT),
                                                                    os.path.getsize(RELEASE)))
-    print("Built %s: the same program for x86_64, which Wine on this machine can run." %
-          os.path.relpath(LAUNCHER, ROOT))
+    if args.release:
+        print("This demo runs that very file under 32-bit Wine, inside a small Debian guest under QEMU.")
+    else:
+        print("Built %s: the same program for x86_64, which Wine on this machine can run." %
+              os.path.relpath(LAUNCHER, ROOT))
+        print("(tools/demo --release runs the 32-bit release itself, in a guest with 32-bit Wine.)")
 
-    prefix = WinePrefix(os.path.join(WORK, "prefix"))
-    print("\nCreating a private Windows installation under Wine (about 10 seconds)...", flush=True)
-    prefix.create()
+    prefix, existing = prefix_from_options(args, os.path.join(WORK, "prefix"))
+    if existing:
+        print("\nUsing the Windows installation prepared under Wine in %s." % prefix.path, flush=True)
+        prefix.use_existing()
+    else:
+        print("\nCreating a private Windows installation under Wine (about 10 seconds)...", flush=True)
+        prefix.create()
     prefix.set_windows_version("win7")
     disc = os.path.join(WORK, "disc")
     shutil.rmtree(disc, ignore_errors=True)
     os.makedirs(os.path.join(disc, "Pictavera"))
-    shutil.copy(LAUNCHER, os.path.join(disc, "launcher.exe"))
-    shutil.copy(os.path.join(STUBS, "record_stub.exe"), os.path.join(disc, "Pictavera", "Setup.exe"))
+    shutil.copy(launcher, os.path.join(disc, "launcher.exe"))
+    stubs = stubs_of(launcher)
+    shutil.copy(os.path.join(stubs, "record_stub.exe"), os.path.join(disc, "Pictavera", "Setup.exe"))
     os.makedirs(prefix.c_drive("Program Files", "Pictavera"), exist_ok=True)
-    shutil.copy(os.path.join(STUBS, "app_2_0_24_0.exe"), prefix.c_drive("Program Files", "Pictavera", "Pictavera.exe"))
+    shutil.copy(os.path.join(stubs, "app_2_0_24_0.exe"), prefix.c_drive("Program Files", "Pictavera", "Pictavera.exe"))
     prefix.map_drive("d", disc)
     print("The sample disc is drive D: of a Windows 7 system:")
     print("  D:\\launcher.exe")
