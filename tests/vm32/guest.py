@@ -42,8 +42,9 @@ RECIPE = ["build_image.sh", "guest_init", "prepare_guest.sh"]
 GUEST_WINE_OPTIONS = ["--prefix", "/root/.wine"]
 
 # Folders of the guest's own system, which a share must not hide.
+# /tmp among them: the wineserver keeps its socket there, which a share cannot hold.
 GUEST_SYSTEM = ["/", "/bin", "/boot", "/dev", "/etc", "/home", "/lib", "/lib32", "/lib64", "/mnt", "/opt", "/proc",
-                "/root", "/run", "/sbin", "/sys", "/usr", "/var"]
+                "/root", "/run", "/sbin", "/sys", "/tmp", "/usr", "/var"]
 
 BOOT_SECONDS = 300       # from qemu's start to the guest running the script
 IMAGE_BUILD_SECONDS = 1500   # packages; the first boot that makes the prefix has as long
@@ -235,7 +236,8 @@ def shares_for(command):
         if any(folder == share or folder.startswith(share + "/") for share in shares):
             continue
         if guest_system(folder):
-            raise GuestError("%s would hide the guest's own %s: keep the runs' files elsewhere" % (folder, folder))
+            raise GuestError("sharing %s would hide the guest's own: create the folders the command names "
+                             "before running it, or name others" % folder)
         shares.append(folder)
     return shares
 
