@@ -67,6 +67,14 @@ rm -f "$root"/etc/apt/sources.list.d/host-*
 rm -rf "$root"/var/lib/apt/lists/*
 in_root apt-get clean
 unmount_all
+# debootstrap's log names the mirror on every line.
+rm -f "$root/var/log/bootstrap.log"
+host=${mirror#*://}
+host=${host%%/*}
+if grep -rlIF "$host" "$root/etc" "$root/var" >&2; then
+    echo "build_image: the files above name the mirror; the image must not" >&2
+    exit 1
+fi
 
 install -m 0755 "$here/guest_init" "$root/sbin/vm32-init"
 install -m 0755 "$here/prepare_guest.sh" "$root/usr/local/sbin/prepare-guest"
