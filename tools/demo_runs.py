@@ -2,21 +2,26 @@
 """The second half of tools/demo: runs the built launcher under Wine on a
 sample disc and says in plain words what it started, then shows what
 launcher-explain.exe tells a support person about a machine whose installed
-copy is rejected."""
+copy is rejected. With --release it runs the 32-bit release executables
+themselves, which needs a 32-bit Wine: tools/demo --release runs it that way
+inside the guest (tests/vm32)."""
+import argparse
 import os
 import shutil
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "wine"))
-from wine_prefix import WinePrefix, read_record, registry_file  # noqa: E402
+from wine_prefix import add_wine_options, prefix_from_options, read_record, registry_file  # noqa: E402
 
 RELEASE = os.path.join(ROOT, "build", "mingw-x86", "launcher.exe")
 LAUNCHER = os.path.join(ROOT, "build", "mingw-x64", "launcher.exe")
-EXPLAIN = os.path.join(ROOT, "build", "mingw-x64", "launcher-explain.exe")
-STUBS = os.path.join(ROOT, "build", "mingw-x64", "tests", "wine", "stubs")
 WORK = os.path.join(ROOT, "build", "demo")
 APP = "C:\\Program Files\\Pictavera\\Pictavera.exe"
+
+
+def stubs_of(launcher):
+    return os.path.join(os.path.dirname(launcher), "tests", "wine", "stubs")
 
 
 def show_run(prefix, disc, title, entries, explanation):
@@ -44,7 +49,7 @@ def show_run(prefix, disc, title, entries, explanation):
         print("    show state:     %s (SW_SHOWNORMAL)" % fields["show"])
 
 
-def show_explanation(prefix, disc):
+def show_explanation(prefix, disc, stubs):
     title = "Run 3: an installed copy whose product version is rejected, explained"
     print("\n" + title)
     print("-" * len(title))
@@ -53,7 +58,7 @@ def show_explanation(prefix, disc):
           "(its file version is 2.0.24.5). The user says the disc always starts the installer.\n"
           "Beside the launcher lies launcher-explain.exe; run with no argument, it says:\n" % old)
     os.makedirs(prefix.c_drive("Program Files", "Pictavera 2.0.25"), exist_ok=True)
-    shutil.copy(os.path.join(STUBS, "app_2_0_25_0.exe"), prefix.c_drive("Program Files", "Pictavera 2.0.25",
+    shutil.copy(os.path.join(stubs, "app_2_0_25_0.exe"), prefix.c_drive("Program Files", "Pictavera 2.0.25",
                                                                         "Pictavera.exe"))
     prefix.import_registry(registry_file([("{8E1C5A2B}", ("sz", old))]))
     records = [os.path.join(disc, "Pictavera", "Setup.exe.record"),
@@ -72,25 +77,42 @@ def show_explanation(prefix, disc):
 
 
 def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--release", action="store_true", help="run the 32-bit release executable itself")
+    add_wine_options(parser)
+    args = parser.parse_args()
+    launcher = RELEASE if args.release else LAUNCHER
+
     print("Pictavera launcher demo")
     print("=======================")
     print("Built %s (%d bytes): the 32-bit release executable." % (os.path.relpath(RELEASE, ROOT),
                                                                    os.path.getsize(RELEASE)))
-    print("Built %s: the same program for x86_64, which Wine on this machine can run." %
-          os.path.relpath(LAUNCHER, ROOT))
+    if args.release:
+        print("This demo runs that very file under 32-bit Wine, inside a small Debian guest under QEMU.")
+    else:
+        print("Built %s: the same program for x86_64, which Wine on this machine can run." %
+              os.path.relpath(LAUNCHER, ROOT))
+        print("(tools/demo --release runs the 32-bit release itself, in a guest with 32-bit Wine.)")
 
-    prefix = WinePrefix(os.path.join(WORK, "prefix"))
-    print("\nCreating a private Windows installation under Wine (about 10 seconds)...", flush=True)
-    prefix.create()
+    prefix, existing = prefix_from_options(args, os.path.join(WORK, "prefix"))
+    if existing:
+        print("\nUsing the Windows installation prepared under Wine in %s." % prefix.path, flush=True)
+        prefix.use_existing()
+    else:
+        print("\nCreating a private Windows installation under Wine (about 10 seconds)...", flush=True)
+        prefix.create()
     prefix.set_windows_version("win7")
     disc = os.path.join(WORK, "disc")
     shutil.rmtree(disc, ignore_errors=True)
     os.makedirs(os.path.join(disc, "Pictavera"))
-    shutil.copy(LAUNCHER, os.path.join(disc, "launcher.exe"))
-    shutil.copy(EXPLAIN, os.path.join(disc, "launcher-explain.exe"))
-    shutil.copy(os.path.join(STUBS, "record_stub.exe"), os.path.join(disc, "Pictavera", "Setup.exe"))
+    shutil.copy(launcher, os.path.join(disc, "launcher.exe"))
+    # launcher-explain.exe of the same build lies beside the launcher, as it ships.
+    shutil.copy(os.path.join(os.path.dirname(launcher), "launcher-explain.exe"),
+                os.path.join(disc, "launcher-explain.exe"))
+    stubs = stubs_of(launcher)
+    shutil.copy(os.path.join(stubs, "record_stub.exe"), os.path.join(disc, "Pictavera", "Setup.exe"))
     os.makedirs(prefix.c_drive("Program Files", "Pictavera"), exist_ok=True)
-    shutil.copy(os.path.join(STUBS, "app_2_0_24_0.exe"), prefix.c_drive("Program Files", "Pictavera", "Pictavera.exe"))
+    shutil.copy(os.path.join(stubs, "app_2_0_24_0.exe"), prefix.c_drive("Program Files", "Pictavera", "Pictavera.exe"))
     prefix.map_drive("d", disc)
     print("The sample disc is drive D: of a Windows 7 system:")
     print("  D:\\launcher.exe")
@@ -106,7 +128,7 @@ def main():
                  "AppName = %s. The file exists and its product version 2.0.24.0\n"
                  "passes the version gate, so the launcher starts it instead of the installer." % APP)
         print("\nBoth programs received the drive root of the disc, D:\\, in the -param option.")
-        show_explanation(prefix, disc)
+        show_explanation(prefix, disc, stubs)
     finally:
         prefix.kill()
     return 0

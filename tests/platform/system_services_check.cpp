@@ -122,6 +122,49 @@ void CheckStandIns()
         "missing shell32: ShellExecuteA reports failure");
 }
 
+// A stand-in must answer exactly as its real service answers when what is asked
+// for is not there, so that the launcher passes over what needs it as it would
+// over a missing entry or file.
+void CheckStandInsAnswerLikeRealServices(const WindowsServices& real)
+{
+    WindowsServices standIn = {};
+    FillServicesFrom(standIn, nullptr, nullptr, nullptr);
+
+    const char* const missingKey = "SOFTWARE\\Velmora\\No such key";
+    HKEY key = nullptr;
+    const LSTATUS realOpen = real.RegOpenKeyExA(HKEY_LOCAL_MACHINE, missingKey, 0, KEY_READ, &key);
+    Check(realOpen == ERROR_FILE_NOT_FOUND &&
+              standIn.RegOpenKeyExA(HKEY_LOCAL_MACHINE, missingKey, 0, KEY_READ, &key) == realOpen,
+          "RegOpenKeyExA: the stand-in answers as for a missing key");
+
+    HKEY software = nullptr;
+    real.RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &software);
+    char name[MAX_PATH] = {};
+    DWORD capacity = sizeof name;
+    const LSTATUS realEnd = real.RegEnumKeyExA(software, 100000, name, &capacity, nullptr, nullptr, nullptr, nullptr);
+    capacity = sizeof name;
+    Check(realEnd == ERROR_NO_MORE_ITEMS &&
+              standIn.RegEnumKeyExA(software, 0, name, &capacity, nullptr, nullptr, nullptr, nullptr) == realEnd,
+          "RegEnumKeyExA: the stand-in answers as past the last sub-key");
+    DWORD size = sizeof name;
+    const LSTATUS realQuery =
+        real.RegQueryValueExA(software, "No such value", nullptr, nullptr, reinterpret_cast<LPBYTE>(name), &size);
+    size = sizeof name;
+    Check(realQuery == ERROR_FILE_NOT_FOUND &&
+              standIn.RegQueryValueExA(software, "No such value", nullptr, nullptr, reinterpret_cast<LPBYTE>(name),
+                                       &size) == realQuery,
+          "RegQueryValueExA: the stand-in answers as for a missing value");
+    real.RegCloseKey(software);
+    const LSTATUS realClose = real.RegCloseKey(software);
+    Check(realClose == ERROR_INVALID_HANDLE && standIn.RegCloseKey(software) == realClose,
+          "RegCloseKey: the stand-in answers as for a closed key");
+
+    DWORD unused = 0;
+    Check(real.GetFileVersionInfoSizeA("C:\\no such file.exe", &unused) == 0 &&
+              standIn.GetFileVersionInfoSizeA("C:\\no such file.exe", &unused) == 0,
+          "GetFileVersionInfoSizeA: the stand-in answers as for a missing file");
+}
+
 void CheckSystemLibraries()
 {
     char system[MAX_PATH] = {};
@@ -152,6 +195,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     FillSystemServices(os);
     CheckRealServices(os);
     CheckStandIns();
+    CheckStandInsAnswerLikeRealServices(os);
     CheckSystemLibraries();
     std::fprintf(report, "%d passed, %d failed\n", passed, failed);
     std::fclose(report);

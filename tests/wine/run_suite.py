@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""End-to-end runs of the real launcher.exe (the x86_64 build) under Wine.
+"""End-to-end runs of a real launcher.exe under Wine, either build.
 
-One private Wine prefix is made per suite run. For each scenario the disc
-folder is laid out afresh and mapped to D:, the install entries are written
-into the 32-bit registry view, the Windows version is set, the launcher is
+One Wine prefix serves a suite run: a private one created under --work, or
+with --prefix one made before (the 32-bit guest's). For each scenario the
+disc folder is laid out afresh and mapped to D:, the install entries are
+written into the registry views, the Windows version is set, the launcher is
 run and everything it started is waited for. Every program the launcher
 could start is a stub that records how it was started, so each scenario
 asserts exactly which program started, with which command line, working
 folder and show state, that nothing else started, and that the launcher
-exited with 0.
+exited with 0. The stubs must be built for the launcher's architecture (the
+stubs folder of the same build); a scenario that cannot apply to that
+architecture says why instead of running.
 
 With --explain, every scenario that runs the launcher also runs
 launcher-explain.exe beside it (with no argument, and from elsewhere with the
@@ -18,16 +21,18 @@ parameters and working folder the launcher really started, or nothing; and
 its command line is checked once.
 
     run_suite.py --launcher launcher.exe --stubs DIR --work DIR [--explain launcher-explain.exe] [--only NAME...]
+                 [--wine LOADER --wineserver SERVER] [--prefix EXISTING]
 """
 import argparse
 import glob
 import os
 import shutil
+import struct
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_prefix import SetupError, WinePrefix, read_record, registry_file  # noqa: E402
+from wine_prefix import SetupError, add_wine_options, prefix_from_options, read_record, registry_file  # noqa: E402
 
 COMMAND = "-runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {%s\\}"
 APP = "C:\\apps\\%s\\Pictavera.exe"
@@ -40,7 +45,7 @@ def app(stub):
 class Scenario:
     def __init__(self, name, windows, expect, entries=None, launcher="launcher.exe", folder="", lang=None,
                  planted_dll=False, planted_exe=None, run=None, entries64=None, arguments=(), minimized=False,
-                 decoy_folder=None, unexplained=None):
+                 decoy_folder=None, unexplained=None, not_for=None):
         self.name = name
         self.windows = windows          # winecfg -v name
         # ("installer", "shell"|"cmdline"), ("app", stub), ("planted dll",), ("nothing",), or ("checks",):
@@ -61,6 +66,7 @@ class Scenario:
         self.unexplained = unexplained
         if (run is None) != (unexplained is None):
             raise ValueError("%s: a scenario that runs another program says why it is not explained" % name)
+        self.not_for = not_for or {}    # {architecture: why the scenario cannot apply to that build}
 
 
 # Two folders of 70 katakana: 140 bytes each in code page 932, so the launcher's
@@ -95,8 +101,12 @@ SCENARIOS = [
              entries=[("1-first", app("app_2_0_24_0")), ("2-second", app("app_1_5_24_504"))]),
     Scenario("rejected entry, then a qualifying one", "win7", ("app", "app_2_0_24_5"),
              entries=[("1-old", app("app_1_5_24_503")), ("2-new", app("app_2_0_24_5"))]),
+    # The launcher reads the 32-bit view: the 32-bit build with KEY_READ alone,
+    # redirected there by Windows, the x86_64 build by asking for that view.
     Scenario("entry in the 64-bit view only is not seen", "win7", ("installer", "shell"),
              entries64=[("e", app("app_2_0_24_0"))]),
+    Scenario("entries in both views: the one in the 32-bit view is started", "win7", ("app", "app_1_5_24_504"),
+             entries=[("e", app("app_1_5_24_504"))], entries64=[("a", app("app_2_0_24_0"))]),
     Scenario("launcher in a folder: installer beside it, drive root as parameter", "win7", ("installer", "shell"),
              folder="Disk1\\Tools\\", launcher="launch.exe"),
     Scenario("launcher in a folder: registered copy gets the drive root", "win7", ("app", "app_2_0_24_0"),
@@ -165,26 +175,63 @@ def verdict_of_start(fields, way):
             "Parameters:": fields["args"] or "(none)", "Working folder:": folder}
 
 
+
+I386 = "i386"
+X86_64 = "x86-64"
+MACHINES = {0x14C: I386, 0x8664: X86_64}
+
+
+def architecture(path):
+    """The processor a Windows executable or DLL is built for, from its PE header."""
+    with open(path, "rb") as handle:
+        head = handle.read(4096)
+    if head[:2] != b"MZ" or len(head) < 0x40:
+        raise SetupError("%s is not a Windows executable" % path)
+    offset = struct.unpack_from("<I", head, 0x3C)[0]
+    if head[offset:offset + 4] != b"PE\0\0":
+        raise SetupError("%s is not a Windows executable" % path)
+    machine = struct.unpack_from("<H", head, offset + 4)[0]
+    return MACHINES.get(machine, "machine 0x%x" % machine)
+
+
 class Suite:
-    def __init__(self, launcher, stubs, work, explain=None):
+    def __init__(self, launcher, stubs, work, prefix, existing_prefix=False, explain=None):
         self.explain = explain
         self.launcher = launcher
         self.stubs = stubs
         self.work = os.path.abspath(work)
-        self.prefix = WinePrefix(os.path.join(self.work, "prefix"))
+        self.prefix = prefix
+        self.existing_prefix = existing_prefix
         self.disc = os.path.join(self.work, "disc")
+        self.architecture = None
 
     def set_up(self):
         for needed in [self.launcher, os.path.join(self.stubs, "record_stub.exe"),
                        os.path.join(self.stubs, "planted", "version.dll")]:
             if not os.path.isfile(needed):
-                raise SetupError("%s is missing: build the mingw-x64 preset" % needed)
+                raise SetupError("%s is missing: build the launcher's preset (mingw-x86 or mingw-x64)" % needed)
         if self.explain and not os.path.isfile(self.explain):
-            raise SetupError("%s is missing: build the mingw-x64 preset" % self.explain)
+            raise SetupError("%s is missing: build the launcher's preset (mingw-x86 or mingw-x64)" % self.explain)
+        self.architecture = architecture(self.launcher)
+        # Stubs of the other build would prove nothing about this one's process.
+        for stub in ["record_stub.exe", "naive_importer.exe", "system_services_check.exe", "planted/version.dll"]:
+            if architecture(os.path.join(self.stubs, stub)) != self.architecture:
+                raise SetupError("%s is not built for %s like the launcher: use the stubs of its build"
+                                 % (stub, self.architecture))
+        if self.explain and architecture(self.explain) != self.architecture:
+            raise SetupError("%s is not built for %s like the launcher: use the one of its build"
+                             % (self.explain, self.architecture))
+        print("launcher: %s (%s), Wine: %s" % (self.launcher, self.architecture, self.prefix.wine), flush=True)
         started = time.monotonic()
-        self.prefix.create()
-        print("prefix created in %.1f s" % (time.monotonic() - started), flush=True)
+        os.makedirs(self.work, exist_ok=True)
+        if self.existing_prefix:
+            self.prefix.use_existing()
+            print("prefix %s taken as it is" % self.prefix.path, flush=True)
+        else:
+            self.prefix.create()
+            print("prefix created in %.1f s" % (time.monotonic() - started), flush=True)
         apps = self.prefix.c_drive("apps")
+        shutil.rmtree(apps, ignore_errors=True)
         for stub in glob.glob(os.path.join(self.stubs, "app_*.exe")):
             name = os.path.splitext(os.path.basename(stub))[0]
             os.makedirs(os.path.join(apps, name))
@@ -193,6 +240,7 @@ class Suite:
         shutil.copy(os.path.join(self.stubs, "record_stub.exe"), os.path.join(apps, "noversion", "Pictavera.exe"))
         os.makedirs(os.path.join(apps, "folder.exe"))
         self.prefix.map_drive("d", self.disc)
+        self.prefix.start_session()
 
     def lay_out_disc(self, scenario):
         shutil.rmtree(self.disc, ignore_errors=True)
@@ -345,20 +393,28 @@ class Suite:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--launcher", required=True)
-    parser.add_argument("--stubs", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--explain", help="launcher-explain.exe, run beside the launcher in every scenario")
+    parser.add_argument("--launcher", required=True, help="the launcher.exe to run, of either build")
+    parser.add_argument("--stubs", required=True, help="the stubs folder of the same build")
+    parser.add_argument("--work", required=True, help="a folder for the disc (and the prefix, without --prefix)")
+    parser.add_argument("--explain",
+                        help="launcher-explain.exe of the same build, run beside the launcher in every scenario")
     parser.add_argument("--only", nargs="*", help="run only scenarios whose name contains one of these")
+    add_wine_options(parser)
     args = parser.parse_args()
 
-    suite = Suite(os.path.abspath(args.launcher), os.path.abspath(args.stubs), args.work,
+    prefix, existing = prefix_from_options(args, os.path.join(os.path.abspath(args.work), "prefix"))
+    suite = Suite(os.path.abspath(args.launcher), os.path.abspath(args.stubs), args.work, prefix, existing,
                   os.path.abspath(args.explain) if args.explain else None)
     scenarios = [s for s in SCENARIOS if not args.only or any(word in s.name for word in args.only)]
-    passed = failed = 0
+    passed = failed = not_applicable = 0
+    suite_started = time.monotonic()
     try:
         suite.set_up()
         for scenario in scenarios:
+            if suite.architecture in scenario.not_for:
+                not_applicable += 1
+                print("n/a   %-90s (%s)" % (scenario.name, scenario.not_for[suite.architecture]), flush=True)
+                continue
             started = time.monotonic()
             problems = suite.run(scenario)
             took = time.monotonic() - started
@@ -384,7 +440,8 @@ def main():
         failed += 1
     finally:
         suite.prefix.kill()
-    print("wine: %d passed, %d failed" % (passed, failed))
+    print("wine (%s): %d passed, %d failed, %d not for this build, in %.0f s"
+          % (suite.architecture or "?", passed, failed, not_applicable, time.monotonic() - suite_started))
     return 1 if failed else 0
 
 

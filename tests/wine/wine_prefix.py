@@ -1,12 +1,14 @@
 """A private Wine installation for the end-to-end runs and the tools: creating
-it, mapping a folder to a drive letter, setting the Windows version, importing
-registry entries, running a program and waiting until everything it started
-has ended."""
+it (or taking one that exists), mapping a folder to a drive letter, setting the
+Windows version, importing registry entries, running a program and waiting
+until everything it started has ended."""
 import os
 import shutil
 import subprocess
 import time
 
+# This machine's Wine runs 64-bit programs only; --wine and --wineserver name
+# another, such as the guest's, which runs 32-bit programs too.
 WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver64"
 
@@ -27,10 +29,27 @@ def quiet_run(command, env, timeout, cwd=None, stdout_path=None):
         return subprocess.run(command, env=env, cwd=cwd, stdout=output, stderr=subprocess.DEVNULL, timeout=timeout)
 
 
+def add_wine_options(parser):
+    """The options that choose the Wine to run and, optionally, a prefix made before."""
+    parser.add_argument("--wine", default=WINE, help="the Wine loader (default %s)" % WINE)
+    parser.add_argument("--wineserver", default=WINESERVER, help="the wineserver (default %s)" % WINESERVER)
+    parser.add_argument("--prefix", help="use this existing prefix instead of creating one")
+
+
+def prefix_from_options(args, default_path):
+    """The prefix the options name, and whether it exists already."""
+    prefix = WinePrefix(args.prefix or default_path, wine=args.wine, wineserver=args.wineserver)
+    return prefix, args.prefix is not None
+
+
 class WinePrefix:
-    def __init__(self, path):
+    def __init__(self, path, wine=WINE, wineserver=WINESERVER):
         self.path = os.path.abspath(path)
+        self.wine = wine
+        self.wineserver = wineserver
         self.windows_version = None
+        self.imported = None
+        self.session = False
 
     def environment(self, lang=None, dll_overrides=None):
         env = dict(os.environ)
@@ -45,17 +64,65 @@ class WinePrefix:
         return env
 
     def create(self):
-        for tool in (WINE, WINESERVER):
-            if not os.access(tool, os.X_OK):
-                raise SetupError("%s is missing: install wine64 (tools/install-deps)" % tool)
+        self.check_tools()
         self.kill()
         shutil.rmtree(self.path, ignore_errors=True)
         os.makedirs(self.path)
-        result = quiet_run([WINE, "wineboot", "-i"], self.environment(), timeout=300)
+        result = quiet_run([self.wine, "wineboot", "-i"], self.environment(), timeout=300)
         self.wait()
         if not os.path.isdir(os.path.join(self.path, "drive_c", "windows")):
             raise SetupError("wineboot -i (exit code %d) did not create the prefix" % result.returncode)
         os.makedirs(self.c_drive("work"), exist_ok=True)
+
+    def use_existing(self):
+        """Takes the prefix as it is, for a machine where creating one is slow.
+        The Windows version is set again by the first run that names one."""
+        self.check_tools()
+        if not os.path.isdir(self.c_drive("windows")):
+            raise SetupError("%s is not a Wine prefix" % self.path)
+        self.kill()
+        os.makedirs(self.c_drive("work"), exist_ok=True)
+
+    def start_session(self):
+        """Keeps one wineserver, and the processes of Wine's own it starts, for
+        all the runs that follow: starting them again for every run costs
+        seconds, ten times that under emulation. wait() then waits for the
+        programs of the runs to end instead of for the server."""
+        result = quiet_run([self.wineserver, "-p"], self.environment(), timeout=60)
+        if result.returncode != 0:
+            raise SetupError("%s -p could not start a lasting wineserver" % self.wineserver)
+        self.session = True
+
+    def programs_running(self):
+        """The Windows programs of this prefix that are running, other than Wine's
+        own from C:\\windows (services, devices), which a session keeps."""
+        marker = b"\0WINEPREFIX=" + self.path.encode() + b"\0"
+        running = []
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open("/proc/%s/environ" % pid, "rb") as handle:
+                    environ = b"\0" + handle.read()
+                with open("/proc/%s/cmdline" % pid, "rb") as handle:
+                    program = handle.read().split(b"\0")[0].decode("utf-8", errors="replace")
+            except OSError:
+                continue
+            if marker not in environ:
+                continue
+            # A Wine process shows its Windows path as its command, once its
+            # loader (wine, wine64, wine-preloader) has started it.
+            if program[1:3] == ":\\":
+                if not program.lower().startswith("c:\\windows\\"):
+                    running.append(program)
+            elif os.path.basename(program).startswith("wine") and "wineserver" not in program:
+                running.append(program)
+        return running
+
+    def check_tools(self):
+        for tool in (self.wine, self.wineserver):
+            if not os.access(tool, os.X_OK):
+                raise SetupError("%s is missing (tools/install-deps installs this machine's Wine)" % tool)
 
     def c_drive(self, *parts):
         return os.path.join(self.path, "drive_c", *parts)
@@ -69,19 +136,23 @@ class WinePrefix:
     def set_windows_version(self, name):
         if self.windows_version == name:
             return
-        result = quiet_run([WINE, "winecfg", "-v", name], self.environment(), timeout=120)
+        result = quiet_run([self.wine, "winecfg", "-v", name], self.environment(), timeout=120)
         self.wait()
         if result.returncode != 0:
             raise SetupError("winecfg -v %s failed" % name)
         self.windows_version = name
 
     def import_registry(self, reg_text):
+        # The runs only read the registry: the same entries need no second import.
+        if reg_text == self.imported:
+            return
         reg_file = os.path.join(self.path, "drive_c", "work", "entries.reg")
         with open(reg_file, "w", encoding="latin-1", newline="\r\n") as handle:
             handle.write(reg_text)
-        result = quiet_run([WINE, "regedit", "/S", "C:\\work\\entries.reg"], self.environment(), timeout=120)
+        result = quiet_run([self.wine, "regedit", "/S", "C:\\work\\entries.reg"], self.environment(), timeout=120)
         if result.returncode != 0:
             raise SetupError("regedit could not import the entries")
+        self.imported = reg_text
 
     def run(self, windows_path, lang=None, dll_overrides=None, timeout=60, arguments=(), minimized=False,
             stdout_path=None):
@@ -89,19 +160,29 @@ class WinePrefix:
         its command line and, if `minimized`, a minimized show state; returns its
         exit code once it and everything it started have ended. Its standard
         output goes to the file `stdout_path` when given."""
-        launch = [WINE, "start", "/wait", "/min"] if minimized else [WINE]
+        launch = [self.wine, "start", "/wait", "/min"] if minimized else [self.wine]
         result = quiet_run(launch + [windows_path] + list(arguments), self.environment(lang, dll_overrides),
                            timeout=timeout, cwd=self.c_drive("work"), stdout_path=stdout_path)
         self.wait()
         return result.returncode
 
-    def wait(self):
-        """Waits until the wineserver, and so every process of the prefix, has ended."""
-        subprocess.run([WINESERVER, "-w"], env=self.environment(), timeout=120)
+    def wait(self, seconds=120):
+        """Waits until every program run in the prefix, and all they started, has
+        ended: without a session, until the wineserver has."""
+        if not self.session:
+            subprocess.run([self.wineserver, "-w"], env=self.environment(), timeout=seconds)
+            return
+        deadline = time.monotonic() + seconds
+        while self.programs_running():
+            if time.monotonic() > deadline:
+                raise SetupError("still running after %d s: %s" % (seconds, ", ".join(self.programs_running())))
+            time.sleep(0.2)
 
     def kill(self):
         if os.path.isdir(self.path):
-            quiet_run([WINESERVER, "-k"], self.environment(), timeout=60)
+            quiet_run([self.wineserver, "-k"], self.environment(), timeout=60)
+        self.session = False
+        self.imported = None
 
 
 def registry_file(entries, entries64=None):
