@@ -60,7 +60,7 @@ in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DE
     in_root apt-get install -y -q --no-install-recommends "${packages[@]}"
 } >"$out/packages.log" 2>&1 || { tail -n 30 "$out/packages.log" >&2; exit 1; }
 
-printf 'en_US.UTF-8 UTF-8\nja_JP.UTF-8 UTF-8\n' >"$root/etc/locale.gen"
+printf 'en_US.UTF-8 UTF-8\nja_JP.UTF-8 UTF-8\nru_RU.UTF-8 UTF-8\n' >"$root/etc/locale.gen"
 in_root locale-gen >/dev/null
 
 rm -f "$root"/etc/apt/sources.list.d/host-*
