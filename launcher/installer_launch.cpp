@@ -33,7 +33,7 @@ bool QuoteCommandLine(char* target, std::size_t capacity, const char* path)
 
 void LaunchInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, LaunchContext& context)
 {
-    if (context.ownPathCut) {
+    if (context.ownPathCut || context.ownPathForm == PathForm::None) {
         return;
     }
     OsVersion version = {0, 0, 0};

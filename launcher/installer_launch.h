@@ -8,8 +8,9 @@
 
 // Makes at most one start request and does not wait for it. Appends the
 // installer's folder name to `context.folder`. Starts nothing when the
-// launcher's own path was cut short or the installer's path would not fit a
-// path buffer: a shortened path would name some other program.
+// launcher's own path was cut short, has no form the ANSI code page writes
+// exactly, or the installer's path would not fit a path buffer: such a path
+// would name some other program.
 void LaunchInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, LaunchContext& context);
 
 // The command line that runs `path` with no arguments: the path itself, in

@@ -19,20 +19,43 @@ void FormatCommandParameters(PathBuffer& target, const char* drive)
     std::memcpy(target + at, tail, std::strlen(tail) + 1);
 }
 
-void BuildLaunchContext(const WindowsServices& os, const LeadByteSet& leadBytes, HMODULE module, LaunchContext& context)
+void ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own)
 {
-    PathBuffer ownPath = {};
-    const DWORD count = os.GetModuleFileNameA(module, ownPath, sizeof ownPath);
+    const DWORD count = os.GetModuleFileNameA(module, own.path, sizeof own.path);
     // Windows XP fills the whole buffer without a terminator when the path is
     // too long; later versions cut it and terminate it. Either way the count
     // equals the buffer size, and the path ends before the buffer's last byte.
-    ownPath[sizeof ownPath - 1] = '\0';
-    if (ownPath[0] == '\0') {
+    own.path[sizeof own.path - 1] = '\0';
+    own.found = own.path[0] != '\0';
+    own.cut = own.found && count >= sizeof own.path;
+    own.form = PathForm::Exact;
+    if (!own.found || own.cut) {
         return;
     }
+    WidePathBuffer wide = {};
+    const DWORD wideCount = os.GetModuleFileNameW(module, wide, static_cast<DWORD>(kPathBufferSize));
+    if (wideCount == 0 || wideCount >= kPathBufferSize) {
+        // Whether the ANSI path is exact cannot be told, so only its drive is used.
+        own.form = PathForm::None;
+        ExactDrive(own.path, own.path);
+        return;
+    }
+    own.form = ExactAnsiPath(os, wide, own.path);
+    if (own.form == PathForm::None) {
+        ExactDrive(wide, own.path);
+    }
+}
 
-    context.ownPathCut = count >= sizeof ownPath;
-    SplitPath(leadBytes, ownPath, context.drive, context.folder);
+void BuildLaunchContext(const WindowsServices& os, const LeadByteSet& leadBytes, HMODULE module, LaunchContext& context)
+{
+    OwnPath own = {};
+    ReadOwnPath(os, module, own);
+    if (!own.found) {
+        return;
+    }
+    context.ownPathCut = own.cut;
+    context.ownPathForm = own.form;
+    SplitPath(leadBytes, own.path, context.drive, context.folder);
     if (context.ownPathCut) {
         context.folder[0] = '\0';
     }

@@ -3,6 +3,7 @@
 // the shell. Built once, before anything is started.
 #pragma once
 
+#include "launcher/exact_path.h"
 #include "launcher/lead_bytes.h"
 #include "launcher/path_buffer.h"
 #include "platform/windows_services.h"
@@ -19,7 +20,24 @@ struct LaunchContext {
     // right, but a folder taken from the cut path would name another folder,
     // so `folder` stays empty and no installer is started from it.
     bool ownPathCut;
+    // How the launcher's path was written in the ANSI code page. With
+    // PathForm::None no form names the launcher's real folder: `folder` stays
+    // empty, `drive` holds the drive only when it is exact, and no installer
+    // is started from it.
+    PathForm ownPathForm;
 };
+
+// The launcher's own path as the run uses it.
+struct OwnPath {
+    bool found;       // Windows gave a path
+    bool cut;         // ... cut to the buffer; `path` is then the cut ANSI path, as Windows gave it
+    PathForm form;    // how `path` was written, when not cut
+    PathBuffer path;  // the path, its short form, or for PathForm::None the exact drive alone, or empty
+};
+
+// Asks Windows for the launcher's path, through the ANSI interface and, when
+// that path is not cut, through the wide one, to write it exactly.
+void ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own);
 
 // Fills a zero-filled `context` from the launcher's own path.
 void BuildLaunchContext(const WindowsServices& os, const LeadByteSet& leadBytes, HMODULE module,

@@ -1,5 +1,6 @@
 #include "launcher/registered_copy_launch.h"
 
+#include "launcher/exact_path.h"
 #include "launcher/path_buffer.h"
 #include "launcher/product_version.h"
 
@@ -9,17 +10,18 @@ namespace {
 
 constexpr char kApplicationKey[] = "SOFTWARE\\Velmora\\Pictavera";
 constexpr char kAppNameValue[] = "AppName";
+constexpr WCHAR kAppNameValueWide[] = L"AppName";
 
 // A 32-bit program on 64-bit Windows sees the 32-bit view of the registry,
 // where the installer writes the entries; a 64-bit build asks for that view.
 constexpr REGSAM kRegistryAccess = KEY_READ | (sizeof(void*) == 8 ? KEY_WOW64_32KEY : 0);
 
-// Reads AppName into `appName`, or leaves it empty. The value's type is not
-// examined. A value that did not fit (its content is then undefined), or that
-// fills the whole buffer without a terminator, is taken as empty rather than
-// cut to some other path; a value stored without its terminator is ended
-// where its data ends.
-void ReadAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& appName)
+// Reads AppName into `appName`, or leaves it empty, and returns the value's
+// type, which decides nothing about its use. A value that did not fit (its
+// content is then undefined), or that fills the whole buffer without a
+// terminator, is taken as empty rather than cut to some other path; a value
+// stored without its terminator is ended where its data ends.
+DWORD ReadAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& appName)
 {
     appName[0] = '\0';
     DWORD type = REG_NONE;
@@ -28,15 +30,63 @@ void ReadAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& appName)
         os.RegQueryValueExA(entryKey, kAppNameValue, nullptr, &type, reinterpret_cast<LPBYTE>(appName), &size);
     if (result != ERROR_SUCCESS || size > sizeof appName) {
         appName[0] = '\0';
-        return;
+        return type;
     }
     if (size < sizeof appName) {
         appName[size] = '\0';
-        return;
+        return type;
     }
     if (std::memchr(appName, '\0', sizeof appName) == nullptr) {
         appName[0] = '\0';
     }
+    return type;
+}
+
+// Windows writes a string value in the ANSI code page for the ANSI query, in
+// its best-fit form where the code page lacks a character; a value of any
+// other type is handed over as stored.
+bool IsConvertedType(DWORD type)
+{
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+// The AppName value as Windows holds it, under the same rules as ReadAppName.
+bool ReadWideAppName(const WindowsServices& os, HKEY entryKey, WidePathBuffer& wide)
+{
+    wide[0] = 0;
+    DWORD type = REG_NONE;
+    DWORD size = sizeof wide;
+    const LSTATUS result =
+        os.RegQueryValueExW(entryKey, kAppNameValueWide, nullptr, &type, reinterpret_cast<LPBYTE>(wide), &size);
+    if (result != ERROR_SUCCESS || size > sizeof wide) {
+        wide[0] = 0;
+        return false;
+    }
+    const std::size_t count = size / sizeof(WCHAR);
+    if (count < kPathBufferSize) {
+        wide[count] = 0;
+        return true;
+    }
+    for (const WCHAR character : wide) {
+        if (character == 0) {
+            return true;
+        }
+    }
+    wide[0] = 0;
+    return false;
+}
+
+// Replaces the string AppName in `appName`, as the ANSI query gave it, by
+// the form of the path that names the real file (the path itself or its short
+// path, written exactly). Returns false, with `appName` empty, when there is none.
+bool UseExactAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& appName)
+{
+    WidePathBuffer wide;
+    if (!ReadWideAppName(os, entryKey, wide)) {
+        appName[0] = '\0';
+        return false;
+    }
+    return ExactAnsiPath(os, wide, appName) != PathForm::None;
 }
 
 // Opens one install entry and starts its executable if it qualifies. Returns
@@ -49,10 +99,11 @@ bool TryInstallEntry(const WindowsServices& os, HKEY applicationKey, const char*
         return false;
     }
     PathBuffer appName;
-    ReadAppName(os, entryKey, appName);
+    const DWORD type = ReadAppName(os, entryKey, appName);
+    const bool usable = appName[0] == '\0' || !IsConvertedType(type) || UseExactAppName(os, entryKey, appName);
 
     bool launched = false;
-    if (IsExistingFile(os, appName) == 1) {
+    if (usable && IsExistingFile(os, appName) == 1) {
         ProductVersion version = {0, 0, 0, 0};
         if (ReadProductVersion(os, appName, version) == 0 && IsAcceptedProductVersion(version)) {
             launched = true;

@@ -18,12 +18,18 @@ using UINT = unsigned int;
 using INT = int;
 using BOOL = int;
 using CHAR = char;
+// Windows' wide characters are UTF-16 code units; here the host's wchar_t,
+// wide enough for any code point, so that L"..." literals build on both sides.
+using WCHAR = wchar_t;
 using SIZE_T = std::size_t;
 using LSTATUS = LONG;
 using REGSAM = DWORD;
 
 using LPSTR = char*;
 using LPCSTR = const char*;
+using LPWSTR = WCHAR*;
+using LPCWSTR = const WCHAR*;
+using LPBOOL = BOOL*;
 using LPBYTE = BYTE*;
 using LPDWORD = DWORD*;
 using PUINT = UINT*;
@@ -108,6 +114,8 @@ constexpr LONG ERROR_SUCCESS = 0;
 constexpr LONG ERROR_FILE_NOT_FOUND = 2;
 constexpr LONG ERROR_ACCESS_DENIED = 5;
 constexpr LONG ERROR_INVALID_HANDLE = 6;
+constexpr LONG ERROR_INVALID_PARAMETER = 87;
+constexpr LONG ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr LONG ERROR_MORE_DATA = 234;
 constexpr LONG ERROR_NO_MORE_ITEMS = 259;
 
@@ -134,6 +142,11 @@ constexpr DWORD REG_MULTI_SZ = 7;
 // bit set; here only their identity matters.
 inline KeyTag localMachineKey = {0};
 inline const HKEY HKEY_LOCAL_MACHINE = &localMachineKey;
+
+// Code pages and conversion flags.
+constexpr UINT CP_ACP = 0;
+constexpr UINT CP_UTF8 = 65001;
+constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x00000400;
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;

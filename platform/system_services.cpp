@@ -21,6 +21,11 @@ LSTATUS WINAPI RegQueryValueExUnavailable(HKEY, LPCSTR, LPDWORD, LPDWORD, LPBYTE
     return ERROR_FILE_NOT_FOUND;
 }
 
+LSTATUS WINAPI RegQueryValueExWideUnavailable(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD)
+{
+    return ERROR_FILE_NOT_FOUND;
+}
+
 LSTATUS WINAPI RegCloseKeyUnavailable(HKEY)
 {
     return ERROR_INVALID_HANDLE;
@@ -75,10 +80,15 @@ void FillServicesFrom(WindowsServices& os, HMODULE advapi, HMODULE version, HMOD
     os.GetProcessHeap = &::GetProcessHeap;
     os.HeapAlloc = &::HeapAlloc;
     os.HeapFree = &::HeapFree;
+    os.GetModuleFileNameW = &::GetModuleFileNameW;
+    os.GetShortPathNameW = &::GetShortPathNameW;
+    os.WideCharToMultiByte = &::WideCharToMultiByte;
+    os.MultiByteToWideChar = &::MultiByteToWideChar;
 
     Bind(os.RegOpenKeyExA, advapi, "RegOpenKeyExA", &RegOpenKeyExUnavailable);
     Bind(os.RegEnumKeyExA, advapi, "RegEnumKeyExA", &RegEnumKeyExUnavailable);
     Bind(os.RegQueryValueExA, advapi, "RegQueryValueExA", &RegQueryValueExUnavailable);
+    Bind(os.RegQueryValueExW, advapi, "RegQueryValueExW", &RegQueryValueExWideUnavailable);
     Bind(os.RegCloseKey, advapi, "RegCloseKey", &RegCloseKeyUnavailable);
 
     Bind(os.GetFileVersionInfoSizeA, version, "GetFileVersionInfoSizeA", &GetFileVersionInfoSizeUnavailable);

@@ -18,6 +18,14 @@ struct WindowsServices {
     HANDLE(WINAPI* GetProcessHeap)();
     LPVOID(WINAPI* HeapAlloc)(HANDLE heap, DWORD flags, SIZE_T bytes);
     BOOL(WINAPI* HeapFree)(HANDLE heap, DWORD flags, LPVOID block);
+    // The wide forms, through which a path is had as Windows holds it, and the
+    // conversions that tell whether the ANSI code page writes it exactly.
+    DWORD(WINAPI* GetModuleFileNameW)(HMODULE module, LPWSTR fileName, DWORD size);
+    DWORD(WINAPI* GetShortPathNameW)(LPCWSTR longPath, LPWSTR shortPath, DWORD size);
+    int(WINAPI* WideCharToMultiByte)(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR bytes,
+                                     int byteCapacity, LPCSTR defaultChar, LPBOOL usedDefaultChar);
+    int(WINAPI* MultiByteToWideChar)(UINT codePage, DWORD flags, LPCSTR bytes, int byteLength, LPWSTR wide,
+                                     int wideCapacity);
 
     // Registry (advapi32)
     LSTATUS(WINAPI* RegOpenKeyExA)(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
@@ -26,6 +34,8 @@ struct WindowsServices {
      PFILETIME lastWriteTime);
     LSTATUS(WINAPI* RegQueryValueExA)
     (HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize);
+    LSTATUS(WINAPI* RegQueryValueExW)
+    (HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize);
     LSTATUS(WINAPI* RegCloseKey)(HKEY key);
 
     // Shell (shell32)

@@ -9,6 +9,7 @@
 #include "launcher/run_launcher.h"
 
 #include "tests/support/expect_tidy.h"
+#include "tests/support/fake_code_pages.h"
 #include "tests/support/fake_windows.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,17 @@ void ApplyMatchingCondition(FakeWindows& windows, const std::string& service, co
 {
     if (service == "GetModuleFileNameA") {
         windows.modulePath.clear();
+        windows.modulePathWide.clear();
+    } else if (service == "GetModuleFileNameW") {
+        // Whether the path is exact cannot be told: as for a path the code page
+        // cannot write that has no short path.
+        windows.unwritable.insert(windows.ModulePathWide());
+        windows.shortPaths.erase(windows.ModulePathWide());
+    } else if (service == "WideCharToMultiByte" || service == "MultiByteToWideChar") {
+        // Named after the text written, or read back: the code page cannot write it.
+        windows.unwritable.insert(WideOfUtf8(subject));
+    } else if (service == "GetShortPathNameW") {
+        windows.shortPaths.erase(WideOfUtf8(subject));
     } else if (service == "GetCPInfo") {
         windows.codePages.erase(windows.ansiCodePage);
     } else if (service == "GetVersionExA") {
@@ -49,7 +61,7 @@ void ApplyMatchingCondition(FakeWindows& windows, const std::string& service, co
         (entry != nullptr ? *entry : windows.Key(kApplicationKeyPath)).openFails = true;
     } else if (service == "RegEnumKeyExA") {
         windows.Key(kApplicationKeyPath).enumerationFailsAt = std::stol(subject);
-    } else if (service == "RegQueryValueExA") {
+    } else if (service == "RegQueryValueExA" || service == "RegQueryValueExW") {
         Entry(windows, subject)->queryFails = true;
     } else if (service == "GetFileAttributesA") {
         windows.files.erase(subject);
@@ -129,6 +141,22 @@ const Situation kSituations[] = {
          w.versionAnswers = {{156, {5, 1, 2600}}};
          AddApp(w, "a", "C:\\a\\app.exe", PackVersion(2, 0, 25, 0));
          AddApp(w, "b", "C:\\b\\app.exe", PackVersion(0, 5, 24, 504));
+     }},
+    {"launcher and installed copies at paths the code page cannot write",
+     [](FakeWindows& w) {
+         w.modulePathWide = L"D:\\Útčy\\launcher.exe";
+         w.shortPaths[w.modulePathWide] = L"D:\\UTCY~1\\LAUNCHER.EXE";
+         w.AddInstallEntryWide("1-no-short-path", L"C:\\Česky\\app.exe");
+         w.AddExecutable("C:\\Cesky\\app.exe", PackVersion(2, 0, 24, 0));  // the look-alike
+         w.AddInstallEntryWide("2-short-path", L"C:\\Útčy\\app.exe");
+         w.shortPaths[L"C:\\Útčy\\app.exe"] = L"C:\\UTCY~1\\APP.EXE";
+         w.AddExecutable("C:\\UTCY~1\\APP.EXE", PackVersion(1, 5, 24, 504));
+     }},
+    {"launcher at a path the code page cannot write, nothing installed, Windows XP",
+     [](FakeWindows& w) {
+         w.versionAnswers = {{156, {5, 1, 2600}}, {148, {5, 1, 2600}}};
+         w.modulePathWide = L"E:\\Česky disk\\start.exe";
+         w.shortPaths[w.modulePathWide] = L"E:\\ESKYDI~1\\START.EXE";
      }},
     {"double-byte code page from GetCPInfo",
      [](FakeWindows& w) {

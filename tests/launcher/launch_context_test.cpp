@@ -104,4 +104,45 @@ TEST(LaunchContext, CutPathKeepsDriveAndCommandStringButNoFolder)
     }
 }
 
+struct FormCase {
+    const char* what;
+    std::wstring ownPath;
+    std::wstring shortPath;  // empty: none
+    bool wideQueryFails;
+    PathForm form;
+    const char* drive;
+    const char* folder;
+};
+
+// A path the code page cannot write is used in its short form or not at all;
+// without one, only its drive is kept, for the command string.
+TEST(LaunchContext, OwnPathTheCodePageCannotWriteIsUsedInAnExactFormOrNotAtAll)
+{
+    const FormCase cases[] = {
+        {"exact", L"E:\\Disk1\\launch.exe", L"E:\\DISK1\\LAUNCH.EXE", false, PathForm::Exact, "E:", "\\Disk1\\"},
+        {"short path", L"E:\\Účty\\launch.exe", L"E:\\UCTY~1\\LAUNCH.EXE", false, PathForm::ShortPath,
+         "E:", "\\UCTY~1\\"},
+        {"no short path", L"E:\\Účty\\launch.exe", L"", false, PathForm::None, "E:", ""},
+        {"no short path, no drive", L"\\\\server\\Účty\\launch.exe", L"", false, PathForm::None, "", ""},
+        {"wide query refused", L"E:\\Disk1\\launch.exe", L"", true, PathForm::None, "E:", ""},
+    };
+    for (const FormCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWindows windows;
+        windows.modulePathWide = c.ownPath;
+        if (!c.shortPath.empty()) {
+            windows.shortPaths[c.ownPath] = c.shortPath;
+        }
+        if (c.wideQueryFails) {
+            windows.failingService = "GetModuleFileNameW";
+        }
+        const LaunchContext context = Build(windows);
+        EXPECT_EQ(c.form, context.ownPathForm);
+        EXPECT_FALSE(context.ownPathCut);
+        EXPECT_STREQ(c.drive, context.drive);
+        EXPECT_STREQ(c.folder, context.folder);
+        EXPECT_EQ(kCommandHead + c.drive + "\\}", std::string(context.commandParameters));
+    }
+}
+
 }  // namespace

@@ -265,6 +265,57 @@ TEST(TryLaunchRegisteredCopy, ReadsTheViewA32BitProgramSees)
     }
 }
 
+// Only a string value is converted for the ANSI query, and only then can it be
+// a look-alike of the real path; a value of another type is used as stored.
+TEST(TryLaunchRegisteredCopy, WritesStringValuesExactlyAndUsesOthersAsStored)
+{
+    struct Case {
+        const char* what;
+        DWORD type;
+        std::wstring held;  // as Windows holds a string value
+        std::string stored;
+        std::string started;  // empty: nothing
+    };
+    const std::wstring real = L"C:\\Účty\\Pictavera.exe";
+    const std::string shortPath = "C:\\UCTY~1\\PICTAV~1.EXE";
+    const Case cases[] = {
+        {"string with a short path", REG_SZ, real + L'\0', "", shortPath},
+        {"string with references", REG_EXPAND_SZ, real + L'\0', "", shortPath},
+        {"first string of several", REG_MULTI_SZ, real + L'\0' + L"D:\\x.exe" + L'\0' + L'\0', "", shortPath},
+        {"exact string", REG_SZ, L"C:\\Übersicht\\Pictavera.exe", "",
+         "C:\\\xDC"
+         "bersicht\\Pictavera.exe"},
+        // Bytes that read as a name with ü: used as they are, with no other form asked for.
+        {"binary", REG_BINARY, L"", std::string("C:\\\xFC\\Pictavera.exe") + '\0', "C:\\\xFC\\Pictavera.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWindows windows;
+        windows.AddInstallEntry("{A}", "").values["AppName"] = {c.type, c.stored, c.held};
+        windows.shortPaths[real] = L"C:\\UCTY~1\\PICTAV~1.EXE";
+        windows.AddExecutable(c.started, PackVersion(2, 0, 24, 0));
+        windows.AddExecutable(windows.BestFitAnsi(real), PackVersion(2, 0, 24, 0));  // the look-alike
+        EXPECT_TRUE(Scan(windows));
+        ExpectShellStart(windows, c.started, kParameters, nullptr);
+        const bool wideAsked = std::count(windows.calls.begin(), windows.calls.end(), "RegQueryValueExW") != 0;
+        EXPECT_EQ(c.type != REG_BINARY, wideAsked);
+        ExpectTidy(windows);
+    }
+}
+
+TEST(TryLaunchRegisteredCopy, StringThatCannotBeReadAsWindowsHoldsItIsPassedOver)
+{
+    FakeWindows windows;
+    windows.AddInstallEntry("1", kApp);
+    windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
+    windows.AddInstallEntry("2", kOtherApp);
+    windows.AddExecutable(kOtherApp, PackVersion(1, 5, 24, 504));
+    windows.failingService = "RegQueryValueExW";
+    EXPECT_TRUE(Scan(windows));
+    ExpectShellStart(windows, kOtherApp, kParameters, nullptr);
+    ExpectTidy(windows);
+}
+
 TEST(IsExistingFile, FilesYesFoldersAndMissingNo)
 {
     FakeWindows windows;

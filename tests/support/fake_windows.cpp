@@ -1,7 +1,10 @@
 #include "tests/support/fake_windows.h"
 
+#include "tests/support/fake_code_pages.h"
+
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -60,6 +63,11 @@ std::vector<std::string> SplitKeyPath(const std::string& path)
     return parts;
 }
 
+bool IsStringType(DWORD type)
+{
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
 bool Is64BitProcess()
 {
     return sizeof(void*) == 8;
@@ -73,7 +81,7 @@ DWORD WINAPI FakeGetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
     if (w.NextCallFails("GetModuleFileNameA") || module != w.Module() || size == 0) {
         return 0;
     }
-    const std::string& path = w.modulePath;
+    const std::string path = w.ModulePathAnsi();
     if (path.size() < size) {
         std::memcpy(fileName, path.c_str(), path.size() + 1);
         return static_cast<DWORD>(path.size());
@@ -85,6 +93,121 @@ DWORD WINAPI FakeGetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
         fileName[size - 1] = '\0';
     }
     return size;
+}
+
+DWORD WINAPI FakeGetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size)
+{
+    FakeWindows& w = FakeWindows::Current();
+    if (w.NextCallFails("GetModuleFileNameW") || module != w.Module() || size == 0) {
+        return 0;
+    }
+    const std::wstring path = w.ModulePathWide();
+    if (path.size() < size) {
+        std::wmemcpy(fileName, path.c_str(), path.size() + 1);
+        return static_cast<DWORD>(path.size());
+    }
+    if (w.cutsPathLikeWindowsXp) {
+        std::wmemcpy(fileName, path.data(), size);
+    } else {
+        std::wmemcpy(fileName, path.data(), size - 1);
+        fileName[size - 1] = 0;
+    }
+    return size;
+}
+
+// The part of `wide` before its terminator, or its first `length` characters.
+std::wstring WideArgument(LPCWSTR wide, int length)
+{
+    if (length < 0) {
+        return std::wstring(wide);
+    }
+    return std::wstring(wide, static_cast<std::size_t>(length));
+}
+
+DWORD WINAPI FakeGetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD size)
+{
+    FakeWindows& w = FakeWindows::Current();
+    const std::wstring path = longPath != nullptr ? longPath : L"";
+    if (w.NextCallFails("GetShortPathNameW", Utf8Of(path)) || longPath == nullptr) {
+        return 0;
+    }
+    auto found = w.shortPaths.find(path);
+    const std::wstring answer = found != w.shortPaths.end() ? found->second : path;
+    if (answer.size() + 1 > size) {
+        return static_cast<DWORD>(answer.size() + 1);  // the size it needs, terminator included
+    }
+    std::wmemcpy(shortPath, answer.c_str(), answer.size() + 1);
+    return static_cast<DWORD>(answer.size());
+}
+
+// Windows refuses the best-fit flags and the used-default question for UTF-8.
+bool RefusedForUtf8(UINT codePage, DWORD flags, LPCSTR defaultChar, LPBOOL usedDefaultChar)
+{
+    return codePage == CP_UTF8 && (flags != 0 || defaultChar != nullptr || usedDefaultChar != nullptr);
+}
+
+int WINAPI FakeWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR bytes,
+                                   int byteCapacity, LPCSTR defaultChar, LPBOOL usedDefaultChar)
+{
+    FakeWindows& w = FakeWindows::Current();
+    const std::wstring text = wide != nullptr ? WideArgument(wide, wideLength) : L"";
+    w.lastConverted = text;
+    const bool fails = w.NextCallFails("WideCharToMultiByte", Utf8Of(text));
+    const UINT page = codePage == CP_ACP ? w.ansiCodePage : codePage;
+    if (fails || wide == nullptr || byteCapacity < 0 || RefusedForUtf8(page, flags, defaultChar, usedDefaultChar)) {
+        return 0;
+    }
+    const bool bestFit = (flags & WC_NO_BEST_FIT_CHARS) == 0;
+    const AnsiText converted = w.Write(text, bestFit);
+    std::string written = converted.bytes;
+    const bool usedDefault = converted.usedDefault;
+    if (defaultChar != nullptr) {
+        // Only the question mark of the model is a default character.
+        for (char& byte : written) {
+            byte = byte == '?' && usedDefault ? defaultChar[0] : byte;
+        }
+    }
+    if (wideLength < 0) {
+        written += '\0';
+    }
+    if (usedDefaultChar != nullptr) {
+        *usedDefaultChar = usedDefault ? 1 : 0;
+    }
+    if (byteCapacity == 0) {
+        return static_cast<int>(written.size());
+    }
+    if (written.size() > static_cast<std::size_t>(byteCapacity)) {
+        // Windows fails with ERROR_INSUFFICIENT_BUFFER; what it wrote is undefined.
+        std::memcpy(bytes, written.data(), static_cast<std::size_t>(byteCapacity));
+        return 0;
+    }
+    std::memcpy(bytes, written.data(), written.size());
+    return static_cast<int>(written.size());
+}
+
+int WINAPI FakeMultiByteToWideChar(UINT codePage, DWORD /*flags*/, LPCSTR bytes, int byteLength, LPWSTR wide,
+                                   int wideCapacity)
+{
+    FakeWindows& w = FakeWindows::Current();
+    // Named after the text whose written form it reads back, when it does.
+    if (w.NextCallFails("MultiByteToWideChar", Utf8Of(w.lastConverted)) || bytes == nullptr || wideCapacity < 0) {
+        return 0;
+    }
+    const UINT page = codePage == CP_ACP ? w.ansiCodePage : codePage;
+    std::string text = byteLength < 0 ? std::string(bytes) : std::string(bytes, static_cast<std::size_t>(byteLength));
+    std::wstring read = page == w.ansiCodePage ? w.ReadAnsi(text) : std::wstring();
+    if (byteLength < 0) {
+        read += L'\0';
+    }
+    if (wideCapacity == 0) {
+        return static_cast<int>(read.size());
+    }
+    if (read.size() > static_cast<std::size_t>(wideCapacity)) {
+        std::wmemcpy(wide, read.data(), static_cast<std::size_t>(wideCapacity));
+        return 0;
+    }
+    std::wmemcpy(wide, read.data(), read.size());
+    return static_cast<int>(read.size());
 }
 
 UINT WINAPI FakeGetACP()
@@ -303,7 +426,9 @@ LSTATUS WINAPI FakeRegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved
     if (value == node.values.end()) {
         return ERROR_FILE_NOT_FOUND;
     }
-    const std::string& bytes = value->second.bytes;
+    const std::string bytes = IsStringType(value->second.type) && !value->second.wide.empty()
+                                  ? w.BestFitAnsi(value->second.wide)
+                                  : value->second.bytes;
     if (type != nullptr) {
         *type = value->second.type;
     }
@@ -322,6 +447,65 @@ LSTATUS WINAPI FakeRegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved
     }
     std::memcpy(data, bytes.data(), bytes.size());
     *dataSize = static_cast<DWORD>(bytes.size());
+    return ERROR_SUCCESS;
+}
+
+// The data of `value` as the wide query hands it over: a string as Windows
+// holds it, any other type as stored.
+std::string WideQueryData(const FakeWindows& w, const FakeValue& value)
+{
+    if (!IsStringType(value.type)) {
+        return value.bytes;
+    }
+    const std::wstring text = value.wide.empty() ? w.ReadAnsi(value.bytes) : value.wide;
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(WCHAR));
+}
+
+LSTATUS WINAPI FakeRegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                    LPDWORD dataSize)
+{
+    FakeWindows& w = FakeWindows::Current();
+    auto open = w.handles.find(key);
+    const bool fails = w.NextCallFails("RegQueryValueExW", open != w.handles.end() ? open->second.name : "");
+    if (open == w.handles.end()) {
+        return ERROR_INVALID_HANDLE;
+    }
+    if (reserved != nullptr || (data != nullptr && dataSize == nullptr)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    FakeKey& node = *open->second.key;
+    auto value = node.values.find(Utf8Of(valueName != nullptr ? valueName : L""));
+    const std::string content = value != node.values.end() ? WideQueryData(w, value->second) : std::string();
+    if (node.queryFailsAfterWriting && value != node.values.end() && data != nullptr && content.size() <= *dataSize) {
+        std::memcpy(data, content.data(), content.size());
+        *dataSize = static_cast<DWORD>(content.size());
+        return ERROR_ACCESS_DENIED;
+    }
+    if (fails || node.queryFails) {
+        if (data != nullptr) {
+            std::memset(data, 'Q', *dataSize);
+        }
+        return ERROR_ACCESS_DENIED;
+    }
+    if (value == node.values.end()) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    if (type != nullptr) {
+        *type = value->second.type;
+    }
+    if (data == nullptr) {
+        if (dataSize != nullptr) {
+            *dataSize = static_cast<DWORD>(content.size());
+        }
+        return ERROR_SUCCESS;
+    }
+    if (content.size() > *dataSize) {
+        std::memcpy(data, content.data(), *dataSize);
+        *dataSize = static_cast<DWORD>(content.size());
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(data, content.data(), content.size());
+    *dataSize = static_cast<DWORD>(content.size());
     return ERROR_SUCCESS;
 }
 
@@ -537,7 +721,7 @@ bool FakeWindows::NextCallFails(const char* service, const std::string& subject)
     }
     calls.push_back(service);
     const bool byNumber = failingCall >= 0 && static_cast<std::size_t>(failingCall) == calls.size() - 1;
-    const bool byName = failingService == service && failingOccurrence == earlier;
+    const bool byName = failingService == service && (failingOccurrence < 0 || failingOccurrence == earlier);
     return byNumber || byName;
 }
 
@@ -558,9 +742,14 @@ WindowsServices FakeWindows::Services() const
     os.GetProcessHeap = &FakeGetProcessHeap;
     os.HeapAlloc = &FakeHeapAlloc;
     os.HeapFree = &FakeHeapFree;
+    os.GetModuleFileNameW = &FakeGetModuleFileNameW;
+    os.GetShortPathNameW = &FakeGetShortPathNameW;
+    os.WideCharToMultiByte = &FakeWideCharToMultiByte;
+    os.MultiByteToWideChar = &FakeMultiByteToWideChar;
     os.RegOpenKeyExA = &FakeRegOpenKeyExA;
     os.RegEnumKeyExA = &FakeRegEnumKeyExA;
     os.RegQueryValueExA = &FakeRegQueryValueExA;
+    os.RegQueryValueExW = &FakeRegQueryValueExW;
     os.RegCloseKey = &FakeRegCloseKey;
     os.ShellExecuteA = &FakeShellExecuteA;
     os.GetFileVersionInfoSizeA = &FakeGetFileVersionInfoSizeA;
@@ -590,6 +779,59 @@ FakeKey& FakeWindows::AddInstallEntry(const std::string& entryName, const std::s
     FakeKey& entry = application.subkeys.back().second;
     entry.values["AppName"] = {REG_SZ, appName + std::string(1, '\0')};
     return entry;
+}
+
+FakeKey& FakeWindows::AddInstallEntryWide(const std::string& entryName, const std::wstring& appName)
+{
+    FakeKey& entry = AddInstallEntry(entryName, "");
+    entry.values["AppName"] = {REG_SZ, "", appName + std::wstring(1, L'\0')};
+    return entry;
+}
+
+CodePageModel FakeWindows::Page() const
+{
+    CodePageModel page = {ansiCodePage, {}};
+    auto found = codePages.find(ansiCodePage);
+    if (found != codePages.end() && found->second.MaxCharSize >= 2) {
+        for (UINT i = 0; i + 1 < MAX_LEADBYTES && found->second.LeadByte[i] != 0; i += 2) {
+            for (unsigned lead = found->second.LeadByte[i]; lead <= found->second.LeadByte[i + 1]; ++lead) {
+                page.leadBytes.insert(static_cast<unsigned char>(lead));
+            }
+        }
+    }
+    return page;
+}
+
+AnsiText FakeWindows::Write(const std::wstring& wide, bool bestFit) const
+{
+    if (unwritable.count(wide) != 0 && !wide.empty()) {
+        AnsiText text = WriteInCodePage(Page(), wide.substr(0, wide.size() - 1), bestFit);
+        text.bytes += '?';
+        text.exact = false;
+        text.usedDefault = true;
+        return text;
+    }
+    return WriteInCodePage(Page(), wide, bestFit);
+}
+
+std::string FakeWindows::BestFitAnsi(const std::wstring& wide) const
+{
+    return Write(wide, true).bytes;
+}
+
+std::wstring FakeWindows::ReadAnsi(const std::string& bytes) const
+{
+    return ReadInCodePage(Page(), bytes);
+}
+
+std::wstring FakeWindows::ModulePathWide() const
+{
+    return modulePathWide.empty() ? ReadAnsi(modulePath) : modulePathWide;
+}
+
+std::string FakeWindows::ModulePathAnsi() const
+{
+    return modulePathWide.empty() ? modulePath : BestFitAnsi(modulePathWide);
 }
 
 FakeFile& FakeWindows::AddExecutable(const std::string& path, PackedVersion product, PackedVersion file)

@@ -1,16 +1,20 @@
 // An in-memory Windows for the launcher's tests. It fills the same record of
 // services the real system fills, and models what the launcher relies on: its
 // module path (cut as Windows XP or later versions cut it), the ANSI code page
-// and its lead bytes, the version answers per request size, a registry with
-// two views and typed values, files with attributes and version resources, the
-// process heap, and a log of every start request. It counts open key handles
-// and live heap blocks, and can make any one service call fail.
+// with its lead bytes and the way it writes wide text (best-fit forms among
+// them, see fake_code_pages.h), short paths, the version answers per request
+// size, a registry with two views and typed values, files with attributes and
+// version resources, the process heap, and a log of every start request. It
+// counts open key handles and live heap blocks, and can make any one service
+// call fail.
 #pragma once
 
 #include "platform/windows_services.h"
+#include "tests/support/fake_code_pages.h"
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,8 +62,17 @@ struct FakeFile {
 };
 
 struct FakeValue {
+    FakeValue() = default;
+    FakeValue(DWORD valueType, std::string stored, std::wstring held = {})
+        : type(valueType), bytes(std::move(stored)), wide(std::move(held))
+    {
+    }
     DWORD type = REG_SZ;
     std::string bytes;  // stored as is: a string value carries its terminator only if given one
+    // A string value as Windows holds it, when given: the ANSI query then hands
+    // over its form in the ANSI code page, best-fit where it lacks a character,
+    // and `bytes` is not used. Without it the string is `bytes` read in the code page.
+    std::wstring wide;
 };
 
 struct FakeKey {
@@ -93,6 +106,16 @@ public:
 
     // --- The system the launcher sees -----------------------------------
     std::string modulePath = "D:\\launcher.exe";
+    // The launcher's path as Windows holds it, when given: the ANSI query then
+    // gives its best-fit form and `modulePath` is not used. Without it the
+    // path is `modulePath` read in the code page.
+    std::wstring modulePathWide;
+    // Short paths, by long path. Windows answers a path not listed here with
+    // the path itself, as on a volume where short names are switched off.
+    std::map<std::wstring, std::wstring> shortPaths;
+    // Text that the code page cannot write exactly although its characters are
+    // in the model: written with its last character as '?'.
+    std::set<std::wstring> unwritable;
     // Windows XP fills the whole buffer without a terminator when the path
     // does not fit; later versions cut it to the buffer and terminate it.
     bool cutsPathLikeWindowsXp = false;
@@ -111,7 +134,7 @@ public:
     // The service call with this number (0 for the first call) fails the way
     // that service fails; -1 for none.
     long failingCall = -1;
-    // Or: the `failingOccurrence`-th call (from 0) of the service named here.
+    // Or: the `failingOccurrence`-th call (from 0) of the service named here; every call when negative.
     std::string failingService;
     int failingOccurrence = 0;
 
@@ -138,8 +161,22 @@ public:
     FakeKey& Key(const std::string& path, bool view32 = true);
     // An install entry below the application key with AppName as a string value.
     FakeKey& AddInstallEntry(const std::string& entryName, const std::string& appName);
+    // The same, with AppName as Windows holds it (see FakeValue::wide).
+    FakeKey& AddInstallEntryWide(const std::string& entryName, const std::wstring& appName);
     // An executable with the given product (and file) version.
     FakeFile& AddExecutable(const std::string& path, PackedVersion product, PackedVersion file = {0, 0});
+
+    // The module path as Windows holds it, and as the ANSI interface gives it.
+    std::wstring ModulePathWide() const;
+    std::string ModulePathAnsi() const;
+    // The ANSI code page as the conversions model it.
+    CodePageModel Page() const;
+    // `wide` in the ANSI code page, with best-fit forms or without.
+    AnsiText Write(const std::wstring& wide, bool bestFit) const;
+    // How the ANSI interfaces write `wide`: best-fit where the code page lacks a character.
+    std::string BestFitAnsi(const std::wstring& wide) const;
+    // `bytes` read in the ANSI code page.
+    std::wstring ReadAnsi(const std::string& bytes) const;
 
     // Used by the service functions.
     static FakeWindows& Current();
@@ -149,6 +186,7 @@ public:
         std::string name;  // the sub-key name it was opened with
     };
     std::string lastVersionPath;  // the file whose version information is being read
+    std::wstring lastConverted;   // the text last written in a code page, read back next
     std::map<HKEY, OpenKey> handles;
     std::map<void*, std::size_t> blocks;
     unsigned nextHandle = 0x1000;

@@ -1,0 +1,136 @@
+#include "launcher/exact_path.h"
+
+#include "tests/support/fake_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+struct WriteCase {
+    UINT codePage;
+    std::wstring path;
+    const char* exactBytes;  // nullptr: no exact form
+};
+
+// Whether the ANSI code page writes a path exactly depends on the code page:
+// the same name is exact in one and a look-alike in another.
+TEST(ToExactAnsi, WritesAPathOnlyWhereTheCodePageHasEveryCharacter)
+{
+    const WriteCase cases[] = {
+        {1252, L"D:\\launcher.exe", "D:\\launcher.exe"},
+        {1252, L"D:\\Übersicht\\é",
+         "D:\\\xDC"
+         "bersicht\\\xE9"},
+        {1252, L"D:\\Účty", nullptr},  // č has the look-alike c
+        {1252, L"D:\\Диск", nullptr},  // no look-alike: '?'
+        {1252, L"D:\\ソ", nullptr},
+        {1251, L"D:\\Диск", "D:\\\xC4\xE8\xF1\xEA"},
+        {1251, L"D:\\Účty", nullptr},
+        {932, L"D:\\ソ\\x", "D:\\\x83\x5C\\x"},
+        {932, L"D:\\café", nullptr},
+        {65001, L"D:\\Účty", "D:\\\xC3\x9A\xC4\x8Dty"},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.codePage) + " " + Utf8Of(c.path));
+        FakeWindows windows;
+        windows.ansiCodePage = c.codePage;
+        PathBuffer target;
+        std::fill(std::begin(target), std::end(target), 'x');
+        EXPECT_EQ(c.exactBytes != nullptr, ToExactAnsi(windows.Services(), c.path.c_str(), target));
+        EXPECT_EQ(c.exactBytes != nullptr ? c.exactBytes : "", std::string(target));
+    }
+}
+
+TEST(ToExactAnsi, RefusesWhatDoesNotFitAPathBuffer)
+{
+    FakeWindows windows;
+    PathBuffer target;
+    const std::wstring longest = L"D:\\" + std::wstring(256, L'a');  // 259 bytes
+    EXPECT_TRUE(ToExactAnsi(windows.Services(), longest.c_str(), target));
+    EXPECT_EQ(259u, std::string(target).size());
+    // 259 characters, but a double-byte character makes them 260 bytes.
+    windows.ansiCodePage = 932;
+    const std::wstring tooLong = L"D:\\" + std::wstring(255, L'a') + L"ソ";
+    EXPECT_FALSE(ToExactAnsi(windows.Services(), tooLong.c_str(), target));
+    EXPECT_STREQ("", target);
+}
+
+struct FormCase {
+    const char* what;
+    UINT codePage;
+    std::wstring path;
+    std::wstring shortPath;  // empty: Windows answers the path itself
+    PathForm form;
+    const char* used;
+};
+
+TEST(ExactAnsiPath, TakesThePathItselfOrItsShortPathNeverALookAlike)
+{
+    const FormCase cases[] = {
+        {"exact", 1252, L"E:\\Disk1\\Pictavera.exe", L"E:\\DISK1\\PICTAV~1.EXE", PathForm::Exact,
+         "E:\\Disk1\\Pictavera.exe"},
+        {"look-alike, with a short path", 1252, L"E:\\Účty\\Pictavera.exe", L"E:\\UCTY~1\\PICTAV~1.EXE",
+         PathForm::ShortPath, "E:\\UCTY~1\\PICTAV~1.EXE"},
+        {"no form, with a short path", 1252, L"E:\\Диск\\Pictavera.exe", L"E:\\4A2F~1\\PICTAV~1.EXE",
+         PathForm::ShortPath, "E:\\4A2F~1\\PICTAV~1.EXE"},
+        {"short names switched off", 1252, L"E:\\Účty\\Pictavera.exe", L"", PathForm::None, ""},
+        {"short path that is not exact either", 1252, L"E:\\Účty\\Pictavera.exe", L"E:\\ČTY~1\\PICTAV~1.EXE",
+         PathForm::None, ""},
+        {"exact in its own code page", 1251, L"E:\\Диск\\Pictavera.exe", L"", PathForm::Exact,
+         "E:\\\xC4\xE8\xF1\xEA\\Pictavera.exe"},
+        {"UTF-8 writes everything", 65001, L"E:\\Účty\\x.exe", L"", PathForm::Exact, "E:\\\xC3\x9A\xC4\x8Dty\\x.exe"},
+    };
+    for (const FormCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWindows windows;
+        windows.ansiCodePage = c.codePage;
+        if (!c.shortPath.empty()) {
+            windows.shortPaths[c.path] = c.shortPath;
+        }
+        PathBuffer target;
+        std::fill(std::begin(target), std::end(target), 'x');
+        EXPECT_EQ(c.form, ExactAnsiPath(windows.Services(), c.path.c_str(), target));
+        EXPECT_EQ(c.used, std::string(target));
+        // The short path is only asked for a path that cannot be used as it is.
+        const bool askedShort = std::count(windows.calls.begin(), windows.calls.end(), "GetShortPathNameW") != 0;
+        EXPECT_EQ(c.form != PathForm::Exact, askedShort);
+    }
+}
+
+TEST(ExactAnsiPath, UsesNoShortPathThatFailsOrDoesNotFit)
+{
+    const std::wstring path = L"E:\\Účty\\Pictavera.exe";
+    {
+        FakeWindows windows;
+        windows.shortPaths[path] = L"E:\\UCTY~1\\PICTAV~1.EXE";
+        windows.failingService = "GetShortPathNameW";
+        PathBuffer target;
+        EXPECT_EQ(PathForm::None, ExactAnsiPath(windows.Services(), path.c_str(), target));
+        EXPECT_STREQ("", target);
+    }
+    {
+        FakeWindows windows;
+        windows.shortPaths[path] = L"E:\\" + std::wstring(300, L'A');
+        PathBuffer target;
+        EXPECT_EQ(PathForm::None, ExactAnsiPath(windows.Services(), path.c_str(), target));
+        EXPECT_STREQ("", target);
+    }
+}
+
+TEST(ExactDrive, IsALetterAndAColonOrNothing)
+{
+    PathBuffer drive;
+    ExactDrive(L"d:\\Účty", drive);
+    EXPECT_STREQ("d:", drive);
+    ExactDrive(L"\\\\server\\share", drive);
+    EXPECT_STREQ("", drive);
+    ExactDrive(L"Č:\\x", drive);
+    EXPECT_STREQ("", drive);
+    ExactDrive("E:", drive);
+    EXPECT_STREQ("E:", drive);
+}
+
+}  // namespace

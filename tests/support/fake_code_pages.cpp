@@ -1,0 +1,209 @@
+#include "tests/support/fake_code_pages.h"
+
+#include <map>
+#include <utility>
+
+namespace {
+
+// Where bytes without a modelled character are kept: above U+10FFFF, so that
+// no real character is ever read as one.
+constexpr wchar_t kRawByteBase = 0x110000;
+
+struct Table {
+    std::map<wchar_t, std::string> exact;    // a character and its bytes
+    std::map<wchar_t, std::string> bestFit;  // a character the page lacks, and its look-alike
+    std::map<std::string, wchar_t> reverse;
+};
+
+Table MakeTable(UINT codePage)
+{
+    Table table;
+    auto add = [&table](wchar_t character, std::string bytes) {
+        table.exact[character] = bytes;
+        table.reverse[bytes] = character;
+    };
+    const std::map<wchar_t, char> latinLookAlikes = {
+        {L'č', 'c'}, {L'Č', 'C'}, {L'ě', 'e'}, {L'ř', 'r'}, {L'Ř', 'R'}, {L'ł', 'l'},
+        {L'Ł', 'L'}, {L'ș', 's'}, {L'ů', 'u'}, {L'ő', 'o'}, {L'ğ', 'g'}, {L'ı', 'i'},
+    };
+    if (codePage == 1252) {
+        for (wchar_t c = 0xA0; c <= 0xFF; ++c) {
+            add(c, std::string(1, static_cast<char>(c)));
+        }
+        add(L'€', "\x80");
+        add(L'Š', "\x8A");
+        add(L'š', "\x9A");
+        add(L'Ž', "\x8E");
+        add(L'ž', "\x9E");
+        add(L'œ', "\x9C");
+        for (const auto& [character, lookAlike] : latinLookAlikes) {
+            table.bestFit[character] = std::string(1, lookAlike);
+        }
+    } else if (codePage == 1251) {
+        for (wchar_t c = 0x410; c <= 0x44F; ++c) {
+            add(c, std::string(1, static_cast<char>(0xC0 + (c - 0x410))));
+        }
+        add(L'Ё', "\xA8");
+        add(L'ё', "\xB8");
+        for (const auto& [character, lookAlike] : latinLookAlikes) {
+            table.bestFit[character] = std::string(1, lookAlike);
+        }
+        for (const auto& [character, lookAlike] : std::map<wchar_t, char>{{L'Ú', 'U'}, {L'é', 'e'}, {L'ü', 'u'}}) {
+            table.bestFit[character] = std::string(1, lookAlike);
+        }
+    } else if (codePage == 932) {
+        add(L'ソ', "\x83\x5C");
+        add(L'ア', "\x83\x41");
+        add(L'表', "\x95\x5C");
+        add(L'日', "\x93\xFA");
+        for (const auto& [character, lookAlike] : latinLookAlikes) {
+            table.bestFit[character] = std::string(1, lookAlike);
+        }
+        table.bestFit[L'é'] = "e";
+    }
+    return table;
+}
+
+const Table& TableOf(UINT codePage)
+{
+    static std::map<UINT, Table> tables;
+    auto found = tables.find(codePage);
+    if (found == tables.end()) {
+        found = tables.emplace(codePage, MakeTable(codePage)).first;
+    }
+    return found->second;
+}
+
+void AppendUtf8(std::string& out, unsigned long value)
+{
+    if (value < 0x80) {
+        out += static_cast<char>(value);
+    } else if (value < 0x800) {
+        out += static_cast<char>(0xC0 | (value >> 6));
+        out += static_cast<char>(0x80 | (value & 0x3F));
+    } else if (value < 0x10000) {
+        out += static_cast<char>(0xE0 | (value >> 12));
+        out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (value & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (value >> 18));
+        out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (value & 0x3F));
+    }
+}
+
+// One UTF-8 sequence at `at`: its value and length, or length 0 when invalid.
+std::pair<unsigned long, std::size_t> DecodeUtf8(const std::string& bytes, std::size_t at)
+{
+    const auto first = static_cast<unsigned char>(bytes[at]);
+    std::size_t length = first < 0x80                     ? 1
+                         : first >= 0xF0 && first <= 0xF4 ? 4
+                         : first >= 0xE0                  ? 3
+                         : first >= 0xC2                  ? 2
+                                                          : 0;
+    if (length == 0 || at + length > bytes.size()) {
+        return {0, 0};
+    }
+    unsigned long value = length == 1 ? first : first & (0xFF >> (length + 1));
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(bytes[at + i]);
+        if ((next & 0xC0) != 0x80) {
+            return {0, 0};
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    const unsigned long lowest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < lowest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return {0, 0};
+    }
+    return {value, length};
+}
+
+}  // namespace
+
+AnsiText WriteInCodePage(const CodePageModel& page, const std::wstring& wide, bool bestFit)
+{
+    const Table& table = TableOf(page.codePage);
+    AnsiText text;
+    for (const wchar_t character : wide) {
+        if (character >= kRawByteBase) {
+            const auto raw = static_cast<unsigned long>(character - kRawByteBase);
+            if (raw > 0xFF) {
+                text.bytes += static_cast<char>(raw >> 8);
+            }
+            text.bytes += static_cast<char>(raw & 0xFF);
+        } else if (character < 0x80) {
+            text.bytes += static_cast<char>(character);
+        } else if (page.codePage == CP_UTF8) {
+            AppendUtf8(text.bytes, static_cast<unsigned long>(character));
+        } else if (auto exact = table.exact.find(character); exact != table.exact.end()) {
+            text.bytes += exact->second;
+        } else if (auto lookAlike = table.bestFit.find(character); bestFit && lookAlike != table.bestFit.end()) {
+            text.bytes += lookAlike->second;
+            text.exact = false;
+        } else {
+            text.bytes += '?';
+            text.exact = false;
+            text.usedDefault = true;
+        }
+    }
+    return text;
+}
+
+std::wstring ReadInCodePage(const CodePageModel& page, const std::string& bytes)
+{
+    const Table& table = TableOf(page.codePage);
+    std::wstring wide;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        if (first < 0x80) {
+            wide += static_cast<wchar_t>(first);
+            ++at;
+            continue;
+        }
+        if (page.codePage == CP_UTF8) {
+            const auto [value, length] = DecodeUtf8(bytes, at);
+            wide += length > 0 ? static_cast<wchar_t>(value) : static_cast<wchar_t>(kRawByteBase + first);
+            at += length > 0 ? length : 1;
+            continue;
+        }
+        const bool pair = page.leadBytes.count(first) != 0 && at + 1 < bytes.size();
+        const std::string character = bytes.substr(at, pair ? 2 : 1);
+        auto known = table.reverse.find(character);
+        if (known != table.reverse.end()) {
+            wide += known->second;
+        } else {
+            const unsigned long raw =
+                pair ? (static_cast<unsigned long>(first) << 8) | static_cast<unsigned char>(bytes[at + 1]) : first;
+            wide += static_cast<wchar_t>(kRawByteBase + raw);
+        }
+        at += character.size();
+    }
+    return wide;
+}
+
+std::string Utf8Of(const std::wstring& wide)
+{
+    std::string utf8;
+    for (const wchar_t character : wide) {
+        AppendUtf8(utf8, static_cast<unsigned long>(character));
+    }
+    return utf8;
+}
+
+std::wstring WideOfUtf8(const std::string& utf8)
+{
+    std::wstring wide;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto first = static_cast<unsigned char>(utf8[at]);
+        const std::size_t length = first < 0x80 ? 1 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+        unsigned long value = length == 1 ? first : first & (0xFF >> (length + 1));
+        for (std::size_t i = 1; i < length && at + i < utf8.size(); ++i) {
+            value = (value << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
+        }
+        wide += static_cast<wchar_t>(value);
+        at += length;
+    }
+    return wide;
+}

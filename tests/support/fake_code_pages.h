@@ -1,0 +1,41 @@
+// How the in-memory Windows writes wide text in an ANSI code page and reads it
+// back: the conversions behind WideCharToMultiByte, MultiByteToWideChar and
+// every ANSI form of an interface that hands over a path.
+//
+// A few real code pages are modelled by the characters the tests use: 1252
+// (Western), 1251 (Cyrillic), 932 (Japanese, double-byte) and 65001 (UTF-8).
+// Like Windows, the ANSI interfaces write a character a code page lacks in a
+// "best-fit" form (a look-alike, such as c for č) or as '?'. Bytes the model
+// has no character for (any byte of another code page, or a double-byte
+// character outside the table) read as a private value above the Unicode
+// range and are written back as the same bytes, so that any byte string the
+// tests give as an ANSI path reads back exactly, as the ANSI path of a real
+// file does.
+#pragma once
+
+#include "platform/windows_types.h"
+
+#include <set>
+#include <string>
+
+struct CodePageModel {
+    UINT codePage;
+    std::set<unsigned char> leadBytes;  // of a double-byte code page
+};
+
+struct AnsiText {
+    std::string bytes;
+    bool usedDefault = false;  // a character had no form, not even a best-fit one
+    bool exact = true;         // every character was written as itself
+};
+
+// `wide` (no terminator needed) in the code page: with `bestFit` as the ANSI
+// interfaces write it, else as WideCharToMultiByte with WC_NO_BEST_FIT_CHARS.
+AnsiText WriteInCodePage(const CodePageModel& page, const std::wstring& wide, bool bestFit);
+
+// `bytes` read in the code page.
+std::wstring ReadInCodePage(const CodePageModel& page, const std::string& bytes);
+
+// UTF-8 of wide text, for readable call subjects, and back.
+std::string Utf8Of(const std::wstring& wide);
+std::wstring WideOfUtf8(const std::string& utf8);
