@@ -232,6 +232,38 @@ void PutOrNone(const TextSink& out, const char* label, const char* text, const c
     Put(out, "\n");
 }
 
+void PutCodePage(const TextSink& out, const RunTrace& trace)
+{
+    Put(out, "code page ");
+    PutNumber(out, trace.codePage);
+}
+
+// Why and how the launcher's own path was not used as Windows' ANSI interface gave it.
+void WriteOwnPathForm(const RunTrace& trace, const TextSink& out)
+{
+    const OwnPath& own = trace.ownPath;
+    PutLabel(out, "Written as:");
+    if (own.form == PathForm::ShortPath) {
+        Put(out, "its short path ");
+        PutEscapedText(out, own.path);
+        Put(out, ", since ");
+        PutCodePage(out, trace);
+        Put(out, " cannot write the full path exactly\n");
+        return;
+    }
+    Put(out, "nothing: ");
+    if (trace.modulePathWideCount == 0) {
+        Put(out, "Windows did not give the path as it holds it, so whether ");
+        PutCodePage(out, trace);
+        Put(out, " writes it exactly is unknown");
+    } else {
+        PutCodePage(out, trace);
+        Put(out, " cannot write the path exactly and Windows has no short path for it that it can");
+    }
+    Put(out, "; no installer is started from a look-alike of it, while a registered copy still gets ");
+    Put(out, own.path[0] != '\0' ? "the drive root\n" : "the command string without a drive\n");
+}
+
 void WriteLauncherPath(const RunTrace& trace, const TextSink& out)
 {
     const LaunchContext& context = trace.context;
@@ -242,17 +274,24 @@ void WriteLauncherPath(const RunTrace& trace, const TextSink& out)
                 "path Pictavera\\Setup.exe, and a registered copy gets an empty command string");
         return;
     }
+    const bool usedAsGiven = trace.ownPath.cut || trace.ownPath.form == PathForm::Exact;
     PutLabel(out, "Launcher path:");
-    PutEscapedText(out, trace.modulePath);
+    PutEscapedText(out, usedAsGiven || trace.modulePathShown[0] == '\0' ? trace.modulePath : trace.modulePathShown);
     Put(out, "\n");
+    if (!usedAsGiven) {
+        WriteOwnPathForm(trace, out);
+    }
     if (context.ownPathCut) {
         PutLine(out, "Cut short:",
                 "yes: the path does not fit 259 bytes and Windows gave only its start; the folder that start "
                 "names is not the launcher's, so no installer is started from it, while a registered copy "
                 "still gets the drive root");
     }
+    const char* noFolder = context.ownPathCut                      ? "(unknown: the path was cut short)"
+                           : context.ownPathForm == PathForm::None ? "(unknown: no form of the path can be used)"
+                                                                   : "(none)";
     PutOrNone(out, "Drive:", context.drive, "(none)");
-    PutOrNone(out, "Folder:", context.folder, context.ownPathCut ? "(unknown: the path was cut short)" : "(none)");
+    PutOrNone(out, "Folder:", context.folder, noFolder);
     PutOrNone(out, "Command string:", context.commandParameters, "(empty)");
 }
 
@@ -285,7 +324,7 @@ void PutAppName(const EntryTrace& entry, const TextSink& out)
         PutError(out, entry.valueResult);
         Put(out, ")");
     } else {
-        PutQuoted(out, entry.path);
+        PutQuoted(out, AppNameForm(entry) == PathForm::Exact ? entry.path : entry.valueShown);
         if (entry.valueType != REG_SZ) {
             Put(out, " (a ");
             PutValueType(out, entry.valueType);
@@ -293,6 +332,33 @@ void PutAppName(const EntryTrace& entry, const TextSink& out)
         }
     }
     Put(out, "\n");
+}
+
+// How the launcher wrote an AppName that the code page cannot write exactly.
+void PutAppNameForm(const RunTrace& trace, const EntryTrace& entry, const TextSink& out)
+{
+    const PathForm form = AppNameForm(entry);
+    if (form == PathForm::Exact) {
+        return;
+    }
+    PutLabel(out, "  Written as:");
+    if (form == PathForm::ShortPath) {
+        Put(out, "its short path ");
+        PutEscapedText(out, entry.path);
+        Put(out, ", since ");
+        PutCodePage(out, trace);
+        Put(out, " cannot write AppName exactly\n");
+        return;
+    }
+    if (entry.valueWideResult != ERROR_SUCCESS) {
+        Put(out, "nothing: the value cannot be read as Windows holds it (");
+        PutError(out, entry.valueWideResult);
+        Put(out, ")\n");
+        return;
+    }
+    Put(out, "nothing: ");
+    PutCodePage(out, trace);
+    Put(out, " cannot write AppName exactly and Windows has no short path for the file that it can\n");
 }
 
 void PutRejectedVersion(const EntryTrace& entry, const TextSink& out)
@@ -330,6 +396,11 @@ void PutVerdict(const EntryTrace& entry, const TextSink& out)
         Put(out, "passed over: AppName is too long to be a path");
     } else if (entry.valueAsked && entry.valueResult != ERROR_SUCCESS) {
         Put(out, "passed over: AppName cannot be read");
+    } else if (AppNameForm(entry) == PathForm::None && entry.valueWideResult != ERROR_SUCCESS) {
+        Put(out, "passed over: AppName cannot be read as Windows holds it");
+    } else if (AppNameForm(entry) == PathForm::None) {
+        Put(out,
+            "passed over: AppName cannot be written exactly in the ANSI code page, and its look-alike is not tried");
     } else if (!entry.pathChecked || entry.path[0] == '\0') {
         Put(out, "passed over: AppName is empty");
     } else if (entry.attributes == INVALID_FILE_ATTRIBUTES) {
@@ -352,7 +423,7 @@ void PutVerdict(const EntryTrace& entry, const TextSink& out)
     Put(out, "\n");
 }
 
-void WriteEntry(const EntryTrace& entry, const TextSink& out)
+void WriteEntry(const RunTrace& trace, const EntryTrace& entry, const TextSink& out)
 {
     // "Entry 12:" as a label, so that its value lines up with the others.
     char label[24] = "Entry ";
@@ -374,6 +445,7 @@ void WriteEntry(const EntryTrace& entry, const TextSink& out)
     Put(out, "\n");
     if (entry.valueAsked) {
         PutAppName(entry, out);
+        PutAppNameForm(trace, entry, out);
     }
     PutLabel(out, "  Verdict:");
     PutVerdict(entry, out);
@@ -391,7 +463,7 @@ void WriteEntries(const RunTrace& trace, const TextSink& out)
             PutNumber(out, trace.entriesVisited - kKeptEntries);
             Put(out, " more entries visited and passed over, not shown\n");
         }
-        WriteEntry(trace.entries[i], out);
+        WriteEntry(trace, trace.entries[i], out);
     }
     PutLabel(out, "Enumeration:");
     if (trace.start.registeredCopy && trace.startRequests > 0) {
@@ -425,6 +497,10 @@ const char* WhyNothingStarts(const RunTrace& trace)
 {
     if (trace.context.ownPathCut) {
         return "the launcher's own path was cut short, so the folder of the installer beside it is unknown";
+    }
+    if (trace.context.ownPathForm == PathForm::None) {
+        return "no form of the launcher's own path can be used in the ANSI code page, so the folder of the "
+               "installer beside it is unknown";
     }
     return "the installer's path would not fit 259 bytes";
 }

@@ -56,6 +56,53 @@ DWORD WINAPI NoteGetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
     return count;
 }
 
+// Copies `text` into `target` up to its terminator or `available` characters,
+// whichever comes first, and terminates it within `capacity`.
+void CopyWideBounded(WCHAR* target, std::size_t capacity, const WCHAR* text, std::size_t available)
+{
+    std::size_t length = 0;
+    if (text != nullptr) {
+        while (length + 1 < capacity && length < available && text[length] != 0) {
+            target[length] = text[length];
+            ++length;
+        }
+    }
+    target[length] = 0;
+}
+
+DWORD WINAPI NoteGetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size)
+{
+    const DWORD count = active->real.GetModuleFileNameW(module, fileName, size);
+    if (RunTrace* trace = Noting()) {
+        trace->modulePathWideAsked = true;
+        trace->modulePathWideCount = count;
+        CopyWideBounded(trace->modulePathWide, kPathBufferSize, fileName, count != 0 ? size : 0);
+    }
+    return count;
+}
+
+DWORD WINAPI NoteGetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD size)
+{
+    const DWORD length = active->real.GetShortPathNameW(longPath, shortPath, size);
+    if (EntryTrace* entry = CurrentEntry()) {
+        entry->shortPathAsked = true;
+    }
+    return length;
+}
+
+int WINAPI NoteWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR bytes,
+                                   int byteCapacity, LPCSTR defaultChar, LPBOOL usedDefaultChar)
+{
+    return active->real.WideCharToMultiByte(codePage, flags, wide, wideLength, bytes, byteCapacity, defaultChar,
+                                            usedDefaultChar);
+}
+
+int WINAPI NoteMultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR bytes, int byteLength, LPWSTR wide,
+                                   int wideCapacity)
+{
+    return active->real.MultiByteToWideChar(codePage, flags, bytes, byteLength, wide, wideCapacity);
+}
+
 UINT WINAPI NoteGetACP()
 {
     const UINT codePage = active->real.GetACP();
@@ -204,6 +251,19 @@ LSTATUS WINAPI NoteRegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved
     return status;
 }
 
+LSTATUS WINAPI NoteRegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                    LPDWORD dataSize)
+{
+    const LSTATUS status = active->real.RegQueryValueExW(key, valueName, reserved, type, data, dataSize);
+    if (EntryTrace* entry = CurrentEntry()) {
+        entry->valueWideAsked = true;
+        entry->valueWideResult = status;
+        const std::size_t available = status == ERROR_SUCCESS && dataSize != nullptr ? *dataSize / sizeof(WCHAR) : 0;
+        CopyWideBounded(entry->valueWide, kPathBufferSize, reinterpret_cast<const WCHAR*>(data), available);
+    }
+    return status;
+}
+
 LSTATUS WINAPI NoteRegCloseKey(HKEY key)
 {
     const LSTATUS status = active->real.RegCloseKey(key);
@@ -273,9 +333,14 @@ WindowsServices StartRecording(const WindowsServices& real, RunTrace& trace)
     os.GetProcessHeap = &NoteGetProcessHeap;
     os.HeapAlloc = &NoteHeapAlloc;
     os.HeapFree = &NoteHeapFree;
+    os.GetModuleFileNameW = &NoteGetModuleFileNameW;
+    os.GetShortPathNameW = &NoteGetShortPathNameW;
+    os.WideCharToMultiByte = &NoteWideCharToMultiByte;
+    os.MultiByteToWideChar = &NoteMultiByteToWideChar;
     os.RegOpenKeyExA = &NoteRegOpenKeyExA;
     os.RegEnumKeyExA = &NoteRegEnumKeyExA;
     os.RegQueryValueExA = &NoteRegQueryValueExA;
+    os.RegQueryValueExW = &NoteRegQueryValueExW;
     os.RegCloseKey = &NoteRegCloseKey;
     os.ShellExecuteA = &NoteShellExecuteA;
     os.GetFileVersionInfoSizeA = &NoteGetFileVersionInfoSizeA;

@@ -4,6 +4,7 @@
 // explains the run is made from it alone.
 #pragma once
 
+#include "launcher/exact_path.h"
 #include "launcher/launch_context.h"
 #include "launcher/lead_bytes.h"
 #include "launcher/os_version.h"
@@ -18,6 +19,10 @@
 // are kept and the others only counted.
 constexpr DWORD kKeptEntries = 64;
 
+// A path as Windows holds it, written in the ANSI code page with \u+XXXX for
+// each character the code page cannot write exactly: up to nine bytes each.
+constexpr std::size_t kShownPathSize = kPathBufferSize * 9 + 1;
+
 struct EntryTrace {
     DWORD index;
     PathBuffer name;
@@ -27,6 +32,11 @@ struct EntryTrace {
     LSTATUS valueResult;
     DWORD valueType;
     DWORD valueSize;  // as reported: the size needed when the value did not fit
+    // The value as Windows holds it, asked for a string value to write it exactly.
+    bool valueWideAsked;
+    LSTATUS valueWideResult;
+    WidePathBuffer valueWide;
+    bool shortPathAsked;
     bool pathChecked;
     PathBuffer path;  // the AppName path as the launcher used it
     DWORD attributes;
@@ -42,7 +52,25 @@ struct EntryTrace {
     // After the run: the product version as the launcher's reader sees it.
     bool productVersionKnown;
     ProductVersion productVersion;
+    // After the run, when the launcher did not use the value as it is: the value
+    // as Windows holds it, shown in the code page.
+    char valueShown[kShownPathSize];
 };
+
+// How the launcher wrote the entry's AppName in the ANSI code page, read off
+// the calls it made: the wide value is asked for a string only, the short path
+// only when the value cannot be written exactly, and the file is looked at
+// only when one of the two can.
+inline PathForm AppNameForm(const EntryTrace& entry)
+{
+    if (!entry.valueWideAsked) {
+        return PathForm::Exact;
+    }
+    if (!entry.pathChecked) {
+        return PathForm::None;
+    }
+    return entry.shortPathAsked ? PathForm::ShortPath : PathForm::Exact;
+}
 
 struct StartTrace {
     bool throughShell;  // ShellExecuteA; otherwise WinExec
@@ -61,6 +89,9 @@ struct RunTrace {
     bool modulePathAsked;
     DWORD modulePathCount;
     char modulePath[kPathBufferSize + 1];  // the bytes Windows gave, terminated here even when it did not
+    bool modulePathWideAsked;
+    DWORD modulePathWideCount;
+    WidePathBuffer modulePathWide;
     bool codePageAsked;
     UINT codePage;
     int versionRequests;
@@ -79,6 +110,8 @@ struct RunTrace {
 
     // After the run, from the launcher's own functions on the same services.
     LeadByteSet leadBytes;
+    OwnPath ownPath;
+    char modulePathShown[kShownPathSize];  // when the own path was not used as it is: as Windows holds it
     LaunchContext context;
     bool osVersionRead;
     OsVersion osVersion;

@@ -70,6 +70,17 @@ void ResourceOf(FakeWindows& w, VersionResource resource)
     w.AddExecutable(kApp, PackVersion(2, 0, 24, 0)).resource = resource;
 }
 
+// Under code page 1252 č has only a look-alike, c.
+const std::wstring kAppNotInCodePage = L"E:\\Účty\\Pictavera.exe";
+const std::wstring kOwnPathNotInCodePage = L"D:\\Účty\\launcher.exe";
+
+void ShortPathFor(FakeWindows& w, PackedVersion product)
+{
+    w.AddInstallEntryWide("{8E1C}", kAppNotInCodePage);
+    w.shortPaths[kAppNotInCodePage] = L"E:\\UCTY~1\\PICTAV~1.EXE";
+    w.AddExecutable("E:\\UCTY~1\\PICTAV~1.EXE", product);
+}
+
 struct VerdictCase {
     const char* what;
     Setup setup;
@@ -127,6 +138,18 @@ TEST(Explanation, NamesTheVerdictOfEachEntry)
          "passed over: product version 0.5.24.504 is not accepted; it would be with major version 1 or more"},
         {"two numbers wrong", [](FakeWindows& w) { InstallEntryFor(w, PackVersion(1, 4, 23, 504)); },
          "passed over: product version 1.4.23.504 is not accepted; it would be as e.g. 1.5.24.504"},
+        {"AppName the code page cannot write, without a short path",
+         [](FakeWindows& w) { w.AddInstallEntryWide("{8E1C}", kAppNotInCodePage); },
+         "passed over: AppName cannot be written exactly in the ANSI code page, and its look-alike is not tried"},
+        {"AppName that cannot be read as Windows holds it",
+         [](FakeWindows& w) {
+             w.AddInstallEntryWide("{8E1C}", kAppNotInCodePage);
+             w.failingService = "RegQueryValueExW";
+         },
+         "passed over: AppName cannot be read as Windows holds it"},
+        {"AppName the code page cannot write, started through its short path",
+         [](FakeWindows& w) { ShortPathFor(w, PackVersion(2, 0, 24, 0)); },
+         "started: its product version 2.0.24.0 is accepted"},
     };
     for (const VerdictCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,6 +231,22 @@ TEST(Explanation, EndsWithWhatTheLauncherItselfStarts)
          {"Would start:     nothing",
           "Reason:          the launcher's own path was cut short, so the folder of the installer beside it is "
           "unknown"}},
+        {"own path the code page cannot write, with a short path",
+         [](FakeWindows& w) {
+             w.modulePathWide = kOwnPathNotInCodePage;
+             w.shortPaths[kOwnPathNotInCodePage] = L"D:\\UCTY~1\\LAUNCHER.EXE";
+         },
+         {"Would start:     D:\\UCTY~1\\Pictavera\\Setup.exe", "How:             through the shell",
+          "Parameters:      " + head + "D:\\}", "Working folder:  D:\\UCTY~1\\Pictavera\\"}},
+        {"own path the code page cannot write, without a short path",
+         [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; },
+         {"Would start:     nothing",
+          "Reason:          no form of the launcher's own path can be used in the ANSI code page, so the folder of "
+          "the installer beside it is unknown"}},
+        {"registered copy through its short path",
+         [](FakeWindows& w) { ShortPathFor(w, PackVersion(1, 5, 24, 504)); },
+         {"Would start:     E:\\UCTY~1\\PICTAV~1.EXE", "How:             through the shell",
+          "Parameters:      " + head + "D:\\}", "Working folder:  (not set)"}},
         {"installer path too long",
          [](FakeWindows& w) { w.modulePath = "D:\\" + std::string(240, 'a') + "\\l.exe"; },
          {"Would start:     nothing", "Reason:          the installer's path would not fit 259 bytes"}},
@@ -319,6 +358,53 @@ TEST(Explanation, ExplainsTheMachine)
          },
          "  AppName:", "\"C:\\a\\x01.exe\" (a REG_EXPAND_SZ value, used as it is)"},
         {"entry name", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", kApp); }, "Entry 0:", "\"{8E1C}\""},
+        // The real name, not the look-alike the ANSI interface gives (D:\\\xDActy\\launcher.exe).
+        {"own path the code page cannot write", [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; },
+         "Launcher path:", "D:\\\xDA\\u+010Dty\\launcher.exe"},
+        {"own path through its short path",
+         [](FakeWindows& w) {
+             w.modulePathWide = kOwnPathNotInCodePage;
+             w.shortPaths[kOwnPathNotInCodePage] = L"D:\\UCTY~1\\LAUNCHER.EXE";
+         },
+         "Written as:",
+         "its short path D:\\UCTY~1\\LAUNCHER.EXE, since code page 1252 cannot write the full path exactly"},
+        {"own path in no exact form", [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; }, "Written as:",
+         "nothing: code page 1252 cannot write the path exactly and Windows has no short path for it that it can; no "
+         "installer is started from a look-alike of it, while a registered copy still gets the drive root"},
+        {"own path in no exact form, on a share",
+         [](FakeWindows& w) { w.modulePathWide = L"\\\\server\\Účty\\launcher.exe"; }, "Written as:",
+         "nothing: code page 1252 cannot write the path exactly and Windows has no short path for it that it can; no "
+         "installer is started from a look-alike of it, while a registered copy still gets the command string "
+         "without a drive"},
+        {"own path not given as Windows holds it",
+         [](FakeWindows& w) {
+             w.failingService = "GetModuleFileNameW";
+             w.failingOccurrence = -1;
+         },
+         "Written as:",
+         "nothing: Windows did not give the path as it holds it, so whether code page 1252 writes it exactly is "
+         "unknown; no installer is started from a look-alike of it, while a registered copy still gets the drive "
+         "root"},
+        {"folder of an own path in no exact form", [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; },
+         "Folder:", "(unknown: no form of the path can be used)"},
+        {"exact own path: no form line", [](FakeWindows&) {}, "Written as:", "(missing)"},
+        {"AppName the code page cannot write", [](FakeWindows& w) { ShortPathFor(w, PackVersion(2, 0, 24, 0)); },
+         "  AppName:", "\"E:\\\xDA\\u+010Dty\\Pictavera.exe\""},
+        {"AppName through its short path", [](FakeWindows& w) { ShortPathFor(w, PackVersion(2, 0, 24, 0)); },
+         "  Written as:", "its short path E:\\UCTY~1\\PICTAV~1.EXE, since code page 1252 cannot write AppName exactly"},
+        {"AppName in no exact form", [](FakeWindows& w) { w.AddInstallEntryWide("{8E1C}", L"E:\\Диск\\x.exe"); },
+         "  Written as:",
+         "nothing: code page 1252 cannot write AppName exactly and Windows has no short path for the file that it "
+         "can"},
+        {"AppName shown with every character the code page lacks",
+         [](FakeWindows& w) { w.AddInstallEntryWide("{8E1C}", L"E:\\Диск\\x.exe"); },
+         "  AppName:", "\"E:\\\\u+0414\\u+0438\\u+0441\\u+043A\\x.exe\""},
+        {"AppName not readable as Windows holds it",
+         [](FakeWindows& w) {
+             w.AddInstallEntryWide("{8E1C}", kAppNotInCodePage);
+             w.failingService = "RegQueryValueExW";
+         },
+         "  Written as:", "nothing: the value cannot be read as Windows holds it (access denied, code 5)"},
         {"AppName too long", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", std::string(299, 'a')); },
          "  AppName:", "too long: 300 bytes, more than the 260 that a path may take"},
     };

@@ -1,0 +1,79 @@
+#include "explain/shown_path.h"
+
+#include "launcher/exact_path.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+unsigned long CodeUnit(WCHAR unit)
+{
+    return static_cast<std::make_unsigned_t<WCHAR>>(unit);
+}
+
+bool IsHighSurrogate(unsigned long unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(unsigned long unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// "\u+00E9": the code point in upper-case hex, at least four digits.
+std::size_t FormatCodePoint(unsigned long codePoint, char* text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    char digits[8];
+    std::size_t count = 0;
+    do {
+        digits[count++] = kHex[codePoint & 0xF];
+        codePoint >>= 4;
+    } while (codePoint != 0 || count < 4);
+    std::size_t length = 0;
+    text[length++] = '\\';
+    text[length++] = 'u';
+    text[length++] = '+';
+    while (count > 0) {
+        text[length++] = digits[--count];
+    }
+    return length;
+}
+
+}  // namespace
+
+void ShowWidePath(const WindowsServices& os, const WCHAR* wide, char* target, std::size_t capacity)
+{
+    std::size_t used = 0;
+    target[0] = '\0';
+    for (std::size_t at = 0; wide[at] != 0;) {
+        // One character: a UTF-16 surrogate pair is one, where WCHAR is 16 bits.
+        WCHAR piece[3] = {wide[at], 0, 0};
+        unsigned long codePoint = CodeUnit(wide[at]);
+        std::size_t units = 1;
+        if (IsHighSurrogate(codePoint) && IsLowSurrogate(CodeUnit(wide[at + 1]))) {
+            piece[1] = wide[at + 1];
+            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (CodeUnit(wide[at + 1]) - 0xDC00);
+            units = 2;
+        }
+        PathBuffer bytes = {};
+        char escaped[16];
+        const char* text = bytes;
+        std::size_t length = 0;
+        if (ToExactAnsi(os, piece, bytes)) {
+            length = std::strlen(bytes);
+        } else {
+            length = FormatCodePoint(codePoint, escaped);
+            text = escaped;
+        }
+        if (used + length + 1 > capacity) {
+            break;
+        }
+        std::memcpy(target + used, text, length);
+        used += length;
+        target[used] = '\0';
+        at += units;
+    }
+}
