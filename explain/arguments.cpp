@@ -26,11 +26,6 @@ ExplainArguments UsageError(const char* problem)
 
 ExplainArguments PathArgument(const ArgumentText& argument)
 {
-    if (!argument.lossless) {
-        return UsageError(
-            "PATH holds characters that the ANSI code page cannot write; the launcher could not "
-            "be given such a path");
-    }
     if (argument.ansi == nullptr || argument.ansiLength > kLongestLauncherPath) {
         return UsageError(
             "PATH is longer than 259 bytes in the ANSI code page; the launcher could not be given "
@@ -39,7 +34,7 @@ ExplainArguments PathArgument(const ArgumentText& argument)
     if (argument.ansiLength == 0) {
         return UsageError("PATH is empty");
     }
-    return {ExplainRequest::GivenPath, argument.ansi, nullptr};
+    return {ExplainRequest::GivenPath, argument.wide, nullptr};
 }
 
 bool IsOption(const ArgumentText& argument)

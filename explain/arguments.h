@@ -1,13 +1,17 @@
 // What launcher-explain.exe was asked to do, from its command line.
 #pragma once
 
+#include "platform/windows_types.h"
+
 #include <cstddef>
 
-// One argument as the program received it, converted to the ANSI code page.
+// One argument as the program received it, and in the ANSI code page as
+// Windows' ANSI interfaces would give it (best-fit where the code page lacks
+// a character).
 struct ArgumentText {
     const char* ansi;        // the converted bytes, zero-terminated; nullptr when they were too many to keep
     std::size_t ansiLength;  // bytes in the ANSI code page, without the terminator
-    bool lossless;           // every character exists in the ANSI code page
+    const WCHAR* wide;       // as Windows holds it
 };
 
 enum class ExplainRequest {
@@ -19,7 +23,7 @@ enum class ExplainRequest {
 
 struct ExplainArguments {
     ExplainRequest request;
-    const char* path;     // for GivenPath
+    const WCHAR* path;    // for GivenPath, as Windows holds it
     const char* problem;  // for UsageError
 };
 

@@ -16,8 +16,8 @@ namespace {
 // Windows paths reach 32767 characters; this program's own path may be long
 // even where the launcher's is cut.
 constexpr DWORD kLongestPath = 32768;
-char ownPath[kLongestPath];
-char launcherPath[kLongestPath];
+WCHAR ownPath[kLongestPath];
+WCHAR launcherPath[kLongestPath];
 char convertedArguments[2][kLongestPath];
 RunTrace trace;
 
@@ -26,20 +26,16 @@ void WriteToStream(void* stream, const char* bytes, std::size_t length)
     std::fwrite(bytes, 1, length, static_cast<FILE*>(stream));
 }
 
-// The argument in the ANSI code page, as the launcher would see the path; and
-// whether any character had no exact ANSI form.
+// The argument in the ANSI code page, as Windows' ANSI interfaces would give
+// the path to the launcher: best-fit where the code page lacks a character.
 ArgumentText ToAnsi(const wchar_t* argument, char* buffer, int capacity)
 {
-    const bool utf8 = GetACP() == CP_UTF8;  // where no character is lost and the flags are refused
-    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    BOOL usedDefault = FALSE;
-    BOOL* lossy = utf8 ? nullptr : &usedDefault;
-    const int needed = WideCharToMultiByte(CP_ACP, flags, argument, -1, nullptr, 0, nullptr, lossy);
+    const int needed = WideCharToMultiByte(CP_ACP, 0, argument, -1, nullptr, 0, nullptr, nullptr);
     if (needed <= 0 || needed > capacity) {
-        return {nullptr, needed > 0 ? static_cast<std::size_t>(needed - 1) : kLongestPath, usedDefault == FALSE};
+        return {nullptr, needed > 0 ? static_cast<std::size_t>(needed - 1) : kLongestPath, argument};
     }
-    WideCharToMultiByte(CP_ACP, flags, argument, -1, buffer, capacity, nullptr, lossy);
-    return {buffer, static_cast<std::size_t>(needed - 1), usedDefault == FALSE};
+    WideCharToMultiByte(CP_ACP, 0, argument, -1, buffer, capacity, nullptr, nullptr);
+    return {buffer, static_cast<std::size_t>(needed - 1), argument};
 }
 
 int UsageError(const char* problem)
@@ -70,11 +66,12 @@ extern "C" int wmain(int argc, wchar_t** argv)
 
     WindowsServices os = {};
     FillSystemServices(os);
-    const char* path = parsed.path;
+    const WCHAR* path = parsed.path;
     if (parsed.request == ExplainRequest::OwnFolder) {
-        const DWORD length = GetModuleFileNameA(nullptr, ownPath, kLongestPath);
-        if (length == 0 || length >= kLongestPath ||
-            !LauncherBeside(LeadBytesForAnsiCodePage(os), ownPath, launcherPath, kLongestPath)) {
+        // As Windows holds it: the ANSI form of a folder the code page cannot
+        // write would name a look-alike folder.
+        const DWORD length = GetModuleFileNameW(nullptr, ownPath, kLongestPath);
+        if (length == 0 || length >= kLongestPath || !LauncherBeside(ownPath, launcherPath, kLongestPath)) {
             std::fputs("launcher-explain: cannot tell this program's own folder; give the launcher's PATH\n", stderr);
             return 1;
         }

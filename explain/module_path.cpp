@@ -4,51 +4,85 @@
 
 namespace {
 
-const char* answeredPath = "";
+// The longest path Windows holds, in characters, and its ANSI form: up to
+// four bytes a character (UTF-8 as the ANSI code page).
+constexpr std::size_t kLongestPath = 32768;
+char answeredAnsi[kLongestPath * 4];
+const WCHAR* answeredPath = L"";
 
-DWORD WINAPI AnswerModulePath(HMODULE /*module*/, LPSTR fileName, DWORD size)
+std::size_t WideLength(const WCHAR* text)
+{
+    std::size_t length = 0;
+    while (text[length] != 0) {
+        ++length;
+    }
+    return length;
+}
+
+DWORD WINAPI AnswerModulePathWide(HMODULE /*module*/, LPWSTR fileName, DWORD size)
 {
     if (size == 0) {
         return 0;
     }
-    const std::size_t length = std::strlen(answeredPath);
+    const std::size_t length = WideLength(answeredPath);
     if (length < size) {
-        std::memcpy(fileName, answeredPath, length + 1);
+        std::memcpy(fileName, answeredPath, (length + 1) * sizeof(WCHAR));
         return static_cast<DWORD>(length);
     }
-    std::memcpy(fileName, answeredPath, size - 1);
+    std::memcpy(fileName, answeredPath, (size - 1) * sizeof(WCHAR));
+    fileName[size - 1] = 0;
+    return size;
+}
+
+DWORD WINAPI AnswerModulePathAnsi(HMODULE /*module*/, LPSTR fileName, DWORD size)
+{
+    if (size == 0) {
+        return 0;
+    }
+    const std::size_t length = std::strlen(answeredAnsi);
+    if (length < size) {
+        std::memcpy(fileName, answeredAnsi, length + 1);
+        return static_cast<DWORD>(length);
+    }
+    std::memcpy(fileName, answeredAnsi, size - 1);
     fileName[size - 1] = '\0';
     return size;
 }
 
-constexpr char kLauncherFileName[] = "launcher.exe";
+constexpr WCHAR kLauncherFileName[] = L"launcher.exe";
 
 }  // namespace
 
-void AnswerModulePathWith(WindowsServices& os, const char* path)
+void AnswerModulePathWith(WindowsServices& os, const WCHAR* path)
 {
     answeredPath = path;
-    os.GetModuleFileNameA = &AnswerModulePath;
+    // No flags: the best-fit form, which is what Windows' ANSI interface gives.
+    const int written = os.WideCharToMultiByte(CP_ACP, 0, path, -1, answeredAnsi, static_cast<int>(sizeof answeredAnsi),
+                                               nullptr, nullptr);
+    if (written <= 0) {
+        answeredAnsi[0] = '\0';
+    }
+    answeredAnsi[sizeof answeredAnsi - 1] = '\0';
+    os.GetModuleFileNameA = &AnswerModulePathAnsi;
+    os.GetModuleFileNameW = &AnswerModulePathWide;
 }
 
-bool LauncherBeside(const LeadByteSet& leadBytes, const char* ownPath, char* target, std::size_t capacity)
+bool LauncherBeside(const WCHAR* ownPath, WCHAR* target, std::size_t capacity)
 {
     std::size_t folderLength = 0;
-    for (std::size_t at = 0; ownPath[at] != '\0';) {
-        const std::size_t step = CharacterLength(leadBytes, ownPath + at);
-        if (step == 1 && (ownPath[at] == '\\' || ownPath[at] == '/')) {
+    for (std::size_t at = 0; ownPath[at] != 0; ++at) {
+        if (ownPath[at] == L'\\' || ownPath[at] == L'/') {
             folderLength = at + 1;
         }
-        at += step;
     }
     if (capacity == 0) {
         return false;
     }
-    target[0] = '\0';
-    if (folderLength + sizeof kLauncherFileName > capacity) {
+    target[0] = 0;
+    if (folderLength + sizeof kLauncherFileName / sizeof(WCHAR) > capacity) {
         return false;
     }
-    std::memcpy(target, ownPath, folderLength);
+    std::memcpy(target, ownPath, folderLength * sizeof(WCHAR));
     std::memcpy(target + folderLength, kLauncherFileName, sizeof kLauncherFileName);
     return true;
 }

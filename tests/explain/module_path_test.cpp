@@ -9,55 +9,74 @@
 namespace {
 
 struct BesideCase {
-    UINT codePage;
-    std::string ownPath;
-    std::string launcher;
+    std::wstring ownPath;
+    std::wstring launcher;
 };
 
-TEST(LauncherBeside, TakesTheFolderOfThisProgramByCharacter)
+TEST(LauncherBeside, TakesTheFolderOfThisProgram)
 {
     const BesideCase cases[] = {
-        {1252, "D:\\launcher-explain.exe", "D:\\launcher.exe"},
-        {1252, "C:\\Support Tools\\x\\launcher-explain.exe", "C:\\Support Tools\\x\\launcher.exe"},
-        {1252, "E:/disc/sub\\explain.exe", "E:/disc/sub\\launcher.exe"},
-        {1252, "explain.exe", "launcher.exe"},
-        // 0x5C after a lead byte is no separator under code page 932, a separator under 1252.
-        {932, "D:\\dir\\\x83\x5Cx.exe", "D:\\dir\\launcher.exe"},
-        {1252, "D:\\dir\\\x83\x5Cx.exe", "D:\\dir\\\x83\\launcher.exe"},
+        {L"D:\\launcher-explain.exe", L"D:\\launcher.exe"},
+        {L"C:\\Support Tools\\x\\launcher-explain.exe", L"C:\\Support Tools\\x\\launcher.exe"},
+        {L"E:/disc/sub\\explain.exe", L"E:/disc/sub\\launcher.exe"},
+        {L"explain.exe", L"launcher.exe"},
+        // As Windows holds them, names need no stepping by code page.
+        {L"D:\\dir\\ソx.exe", L"D:\\dir\\launcher.exe"},
+        {L"D:\\Účty\\ソ\\explain.exe", L"D:\\Účty\\ソ\\launcher.exe"},
     };
     for (const BesideCase& c : cases) {
-        SCOPED_TRACE(c.ownPath);
-        FakeWindows windows;
-        const LeadByteSet leadBytes = LeadBytesForCodePage(windows.Services(), c.codePage);
-        char target[300] = "x";
-        ASSERT_TRUE(LauncherBeside(leadBytes, c.ownPath.c_str(), target, sizeof target));
+        SCOPED_TRACE(Utf8Of(c.ownPath));
+        WCHAR target[300] = L"x";
+        ASSERT_TRUE(LauncherBeside(c.ownPath.c_str(), target, sizeof target / sizeof target[0]));
         EXPECT_EQ(c.launcher, target);
     }
 }
 
 TEST(LauncherBeside, RefusesWhatDoesNotFit)
 {
-    const LeadByteSet singleByte = {};
-    char target[18] = "x";
-    EXPECT_TRUE(LauncherBeside(singleByte, "C:\\a\\e.exe", target, sizeof target));  // 17 bytes and the terminator
-    EXPECT_STREQ("C:\\a\\launcher.exe", target);
-    EXPECT_FALSE(LauncherBeside(singleByte, "C:\\ab\\e.exe", target, sizeof target));
-    EXPECT_STREQ("", target);
+    WCHAR target[18] = L"x";
+    EXPECT_TRUE(LauncherBeside(L"C:\\a\\e.exe", target, 18));  // 17 characters and the terminator
+    EXPECT_EQ(std::wstring(L"C:\\a\\launcher.exe"), target);
+    EXPECT_FALSE(LauncherBeside(L"C:\\ab\\e.exe", target, 18));
+    EXPECT_EQ(std::wstring(), target);
 }
 
 TEST(AnswerModulePathWith, AnswersAsWindows7AndLaterDo)
 {
-    const std::string longest(259, 'p');
-    const std::string tooLong(300, 'p');
-    WindowsServices os = {};
-    for (const std::string& path : {std::string("D:\\launcher.exe"), longest, tooLong}) {
+    const std::wstring longest(259, L'p');
+    const std::wstring tooLong(300, L'p');
+    FakeWindows windows;
+    WindowsServices os = windows.Services();
+    for (const std::wstring& path : {std::wstring(L"D:\\launcher.exe"), longest, tooLong}) {
         AnswerModulePathWith(os, path.c_str());
-        char buffer[260];
-        const DWORD count = os.GetModuleFileNameA(nullptr, buffer, sizeof buffer);
         const std::size_t kept = path.size() < 260 ? path.size() : 259;
-        EXPECT_EQ(path.size() < 260 ? path.size() : 260u, count);
-        EXPECT_EQ(path.substr(0, kept), std::string(buffer));
+        char ansi[260];
+        EXPECT_EQ(path.size() < 260 ? path.size() : 260u, os.GetModuleFileNameA(nullptr, ansi, sizeof ansi));
+        EXPECT_EQ(std::string(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(kept)), std::string(ansi));
+        WCHAR wide[260];
+        EXPECT_EQ(path.size() < 260 ? path.size() : 260u, os.GetModuleFileNameW(nullptr, wide, 260));
+        EXPECT_EQ(path.substr(0, kept), std::wstring(wide));
     }
+}
+
+// The ANSI interface gives a path the code page cannot write in its best-fit
+// form, as Windows does; the wide one gives it as it is.
+TEST(AnswerModulePathWith, GivesTheAnsiFormAsWindowsWritesIt)
+{
+    FakeWindows windows;
+    WindowsServices os = windows.Services();
+    const std::wstring path = L"D:\\Účty\\launcher.exe";
+    AnswerModulePathWith(os, path.c_str());
+    char ansi[260];
+    os.GetModuleFileNameA(nullptr, ansi, sizeof ansi);
+    EXPECT_EQ(windows.BestFitAnsi(path), std::string(ansi));
+    EXPECT_EQ(
+        "D:\\\xDA"
+        "cty\\launcher.exe",
+        std::string(ansi));
+    WCHAR wide[260];
+    os.GetModuleFileNameW(nullptr, wide, 260);
+    EXPECT_EQ(path, std::wstring(wide));
 }
 
 }  // namespace
