@@ -144,13 +144,13 @@ const Situation kSituations[] = {
      }},
     {"launcher and installed copies at paths the code page cannot write",
      [](FakeWindows& w) {
-         w.modulePathWide = L"D:\\Útčy\\launcher.exe";
-         w.shortPaths[w.modulePathWide] = L"D:\\UTCY~1\\LAUNCHER.EXE";
+         w.modulePathWide = L"D:\\Účty\\launcher.exe";
+         w.shortPaths[w.modulePathWide] = L"D:\\UCTY~1\\LAUNCHER.EXE";
          w.AddInstallEntryWide("1-no-short-path", L"C:\\Česky\\app.exe");
          w.AddExecutable("C:\\Cesky\\app.exe", PackVersion(2, 0, 24, 0));  // the look-alike
-         w.AddInstallEntryWide("2-short-path", L"C:\\Útčy\\app.exe");
-         w.shortPaths[L"C:\\Útčy\\app.exe"] = L"C:\\UTCY~1\\APP.EXE";
-         w.AddExecutable("C:\\UTCY~1\\APP.EXE", PackVersion(1, 5, 24, 504));
+         w.AddInstallEntryWide("2-short-path", L"C:\\Účty\\app.exe");
+         w.shortPaths[L"C:\\Účty\\app.exe"] = L"C:\\UCTY~1\\APP.EXE";
+         w.AddExecutable("C:\\UCTY~1\\APP.EXE", PackVersion(1, 5, 24, 504));
      }},
     {"launcher at a path the code page cannot write, nothing installed, Windows XP",
      [](FakeWindows& w) {

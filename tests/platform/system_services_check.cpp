@@ -38,9 +38,14 @@ bool AllFilled(const WindowsServices& os)
         reinterpret_cast<const void*>(os.GetProcessHeap),
         reinterpret_cast<const void*>(os.HeapAlloc),
         reinterpret_cast<const void*>(os.HeapFree),
+        reinterpret_cast<const void*>(os.GetModuleFileNameW),
+        reinterpret_cast<const void*>(os.GetShortPathNameW),
+        reinterpret_cast<const void*>(os.WideCharToMultiByte),
+        reinterpret_cast<const void*>(os.MultiByteToWideChar),
         reinterpret_cast<const void*>(os.RegOpenKeyExA),
         reinterpret_cast<const void*>(os.RegEnumKeyExA),
         reinterpret_cast<const void*>(os.RegQueryValueExA),
+        reinterpret_cast<const void*>(os.RegQueryValueExW),
         reinterpret_cast<const void*>(os.RegCloseKey),
         reinterpret_cast<const void*>(os.ShellExecuteA),
         reinterpret_cast<const void*>(os.GetFileVersionInfoSizeA),
@@ -77,6 +82,29 @@ void CheckRealServices(const WindowsServices& os)
           "RegEnumKeyExA names the first sub-key and overwrites the capacity with its length");
     Check(os.RegCloseKey(software) == ERROR_SUCCESS, "RegCloseKey closes it");
 
+    WCHAR wide[MAX_PATH] = {};
+    char ansi[MAX_PATH] = {};
+    const DWORD wideLength = os.GetModuleFileNameW(nullptr, wide, MAX_PATH);
+    Check(wideLength > 0 && wideLength < MAX_PATH && os.GetModuleFileNameA(nullptr, ansi, MAX_PATH) > 0,
+          "GetModuleFileNameW gives this program's path");
+    WCHAR shortPath[MAX_PATH] = {};
+    Check(os.GetShortPathNameW(wide, shortPath, MAX_PATH) > 0, "GetShortPathNameW answers for this program");
+    char converted[MAX_PATH] = {};
+    WCHAR readBack[MAX_PATH] = {};
+    Check(os.WideCharToMultiByte(CP_ACP, 0, wide, -1, converted, MAX_PATH, nullptr, nullptr) > 0 &&
+              os.MultiByteToWideChar(CP_ACP, 0, converted, -1, readBack, MAX_PATH) > 0,
+          "WideCharToMultiByte and MultiByteToWideChar convert this program's path");
+    HKEY windowsKey = nullptr;
+    DWORD type = 0;
+    DWORD dataSize = sizeof wide;
+    Check(os.RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0, KEY_READ,
+                           &windowsKey) == ERROR_SUCCESS &&
+              os.RegQueryValueExW(windowsKey, L"SystemRoot", nullptr, &type, reinterpret_cast<LPBYTE>(wide),
+                                  &dataSize) == ERROR_SUCCESS &&
+              type == REG_SZ && dataSize > sizeof(WCHAR),
+          "RegQueryValueExW reads a string value as Windows holds it");
+    os.RegCloseKey(windowsKey);
+
     char kernel[MAX_PATH] = {};
     GetSystemDirectoryA(kernel, MAX_PATH);
     std::strcat(kernel, "\\kernel32.dll");
@@ -110,6 +138,10 @@ void CheckStandIns()
     Check(os.RegQueryValueExA(key, "AppName", nullptr, nullptr, reinterpret_cast<LPBYTE>(name), &valueSize) !=
               ERROR_SUCCESS,
           "missing advapi32: RegQueryValueExA fails");
+    valueSize = sizeof name;
+    Check(os.RegQueryValueExW(key, L"AppName", nullptr, nullptr, reinterpret_cast<LPBYTE>(name), &valueSize) !=
+              ERROR_SUCCESS,
+          "missing advapi32: RegQueryValueExW fails");
     Check(os.RegCloseKey(key) != ERROR_SUCCESS, "missing advapi32: RegCloseKey fails");
     DWORD unused = 0;
     Check(os.GetFileVersionInfoSizeA("C:\\x.exe", &unused) == 0, "missing version.dll: no version size");
@@ -154,6 +186,14 @@ void CheckStandInsAnswerLikeRealServices(const WindowsServices& real)
               standIn.RegQueryValueExA(software, "No such value", nullptr, nullptr, reinterpret_cast<LPBYTE>(name),
                                        &size) == realQuery,
           "RegQueryValueExA: the stand-in answers as for a missing value");
+    size = sizeof name;
+    const LSTATUS realWideQuery =
+        real.RegQueryValueExW(software, L"No such value", nullptr, nullptr, reinterpret_cast<LPBYTE>(name), &size);
+    size = sizeof name;
+    Check(realWideQuery == ERROR_FILE_NOT_FOUND &&
+              standIn.RegQueryValueExW(software, L"No such value", nullptr, nullptr, reinterpret_cast<LPBYTE>(name),
+                                       &size) == realWideQuery,
+          "RegQueryValueExW: the stand-in answers as for a missing value");
     real.RegCloseKey(software);
     const LSTATUS realClose = real.RegCloseKey(software);
     Check(realClose == ERROR_INVALID_HANDLE && standIn.RegCloseKey(software) == realClose,
