@@ -2,8 +2,14 @@
  * the installer, or a planted program that must never run). It writes what it
  * was started with into "<its own path>.record" and exits: its path, its full
  * command line, the arguments WinMain received, its working folder and its
- * show state. Strings are written as the ANSI bytes Windows gave it. */
+ * show state, as the ANSI bytes Windows gave it; and, in UTF-8, its path and
+ * working folder as Windows holds them (in their long form) and its wide
+ * command line. The ANSI form of a path the code page cannot write is a
+ * look-alike, so the record is written at, and names, the wide path: a
+ * program at a look-alike path records itself as that other program. */
 #include <windows.h>
+
+static char utf8[4 * 32768];
 
 static void Put(HANDLE file, const char* key, const char* value)
 {
@@ -14,21 +20,44 @@ static void Put(HANDLE file, const char* key, const char* value)
     WriteFile(file, "\n", 1, &written, NULL);
 }
 
+static void PutWide(HANDLE file, const char* key, const WCHAR* value)
+{
+    if (WideCharToMultiByte(CP_UTF8, 0, value, -1, utf8, sizeof utf8, NULL, NULL) == 0) {
+        utf8[0] = '\0';
+    }
+    Put(file, key, utf8);
+}
+
+/* The long form of `path`, or `path` itself when Windows has none. */
+static void LongForm(const WCHAR* path, WCHAR* target, DWORD capacity)
+{
+    DWORD length = GetLongPathNameW(path, target, capacity);
+    if (length == 0 || length >= capacity) {
+        lstrcpynW(target, path, (int)capacity);
+    }
+}
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR arguments, int showCommand)
 {
     char path[MAX_PATH + 1] = {0};
-    char record[MAX_PATH + 16] = {0};
     char folder[MAX_PATH + 1] = {0};
+    WCHAR widePath[MAX_PATH + 1] = {0};
+    WCHAR wideFolder[MAX_PATH + 1] = {0};
+    WCHAR longForm[MAX_PATH + 1] = {0};
+    WCHAR record[MAX_PATH + 16] = {0};
     char show[16];
+    HANDLE file;
     (void)instance;
     (void)previous;
     GetModuleFileNameA(NULL, path, MAX_PATH);
     GetCurrentDirectoryA(MAX_PATH, folder);
-    lstrcpyA(record, path);
-    lstrcatA(record, ".record");
+    GetModuleFileNameW(NULL, widePath, MAX_PATH);
+    GetCurrentDirectoryW(MAX_PATH, wideFolder);
+    lstrcpyW(record, widePath);
+    lstrcatW(record, L".record");
     wsprintfA(show, "%d", showCommand);
 
-    HANDLE file = CreateFileA(record, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    file = CreateFileW(record, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) {
         return 3;
     }
@@ -37,6 +66,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR arguments, int 
     Put(file, "args", arguments);
     Put(file, "cwd", folder);
     Put(file, "show", show);
+    LongForm(widePath, longForm, MAX_PATH + 1);
+    PutWide(file, "wpath", longForm);
+    PutWide(file, "wcmdline", GetCommandLineW());
+    LongForm(wideFolder, longForm, MAX_PATH + 1);
+    PutWide(file, "wcwd", longForm);
     CloseHandle(file);
     return 0;
 }

@@ -45,7 +45,7 @@ def app(stub):
 class Scenario:
     def __init__(self, name, windows, expect, entries=None, launcher="launcher.exe", folder="", lang=None,
                  planted_dll=False, planted_exe=None, run=None, entries64=None, arguments=(), minimized=False,
-                 decoy_folder=None, unexplained=None, not_for=None):
+                 decoy_folder=None, unexplained=None, not_for=None, exact_names=False):
         self.name = name
         self.windows = windows          # winecfg -v name
         # ("installer", "shell"|"cmdline"), ("app", stub), ("planted dll",), ("nothing",), or ("checks",):
@@ -67,7 +67,15 @@ class Scenario:
         if (run is None) != (unexplained is None):
             raise ValueError("%s: a scenario that runs another program says why it is not explained" % name)
         self.not_for = not_for or {}    # {architecture: why the scenario cannot apply to that build}
+        # The started program is told by its path as Windows holds it: the ANSI
+        # path of a name the code page cannot write is itself a look-alike.
+        self.exact_names = exact_names
 
+
+# Under code page 1252 (en_US) the č of Účty has only the look-alike c, so
+# Windows' ANSI interfaces give that folder as Úcty: the folder of a planted twin.
+NOT_IN_1252 = "\u00da\u010dty"
+LOOK_ALIKE = "\u00dacty"
 
 # Two folders of 70 katakana: 140 bytes each in code page 932, so the launcher's
 # ANSI path is longer than 259 bytes and Windows hands it back cut.
@@ -128,6 +136,11 @@ SCENARIOS = [
              entries=[("e", app("app_2_0_24_0"))], arguments=("--install",), minimized=True),
     Scenario("the Windows services as filled on Windows 7 (search narrowed)", "win7", ("checks",),
              run="system_services_check.exe", unexplained="runs the check of the services' fill, not the launcher"),
+    Scenario("launcher in a folder the code page cannot write: its installer starts, never the look-alike's",
+             "win7", ("installer", "shell"), folder=NOT_IN_1252 + "\\", lang="en_US.UTF-8",
+             decoy_folder=LOOK_ALIKE + "\\", exact_names=True),
+    Scenario("AppName the code page cannot write: the real copy starts, never its look-alike", "win7",
+             ("app", NOT_IN_1252), entries=[("e", app(NOT_IN_1252))], lang="en_US.UTF-8", exact_names=True),
     Scenario("Windows 10: installer through the shell", "win10", ("installer", "shell")),
     Scenario("Windows 10: registered copy", "win10", ("app", "app_1_5_24_504"),
              entries=[("e", app("app_1_5_24_504"))]),
@@ -140,6 +153,9 @@ SCENARIOS = [
     Scenario("XP: installer as a command line", "winxp64", ("installer", "cmdline")),
     Scenario("XP: rejected copy, installer as a command line", "winxp64", ("installer", "cmdline"),
              entries=[("e", app("app_1_5_24_503"))]),
+    Scenario("XP: launcher in a folder the code page cannot write: its installer runs, never the look-alike's",
+             "winxp64", ("installer", "cmdline"), folder=NOT_IN_1252 + "\\", lang="en_US.UTF-8",
+             decoy_folder=LOOK_ALIKE + "\\", exact_names=True),
     Scenario("planted my.exe does not run instead of the installer from a folder with a blank", "winxp64",
              ("installer", "cmdline"), folder="my disc\\", planted_exe="my.exe"),
     Scenario("the Windows services as filled on XP (DLLs preloaded)", "winxp64", ("checks",),
@@ -163,17 +179,36 @@ def read_verdict(text):
     return verdict
 
 
+def program_of(command_line):
+    """The program a command line names: quoted, or up to the first blank."""
+    if command_line.startswith('"'):
+        return command_line[1:].split('"', 1)[0]
+    return command_line.split(" ", 1)[0]
+
+
 def verdict_of_start(fields, way):
     """The verdict that names the start a stub recorded: `fields` from its
-    record (None when nothing started), `way` "shell" or "cmdline". The working
-    folder a program gets from the shell is recorded without its closing
-    backslash; one given none inherits the launcher's C:\\work."""
+    record (None when nothing started), `way` "shell" or "cmdline". The program
+    is the one its command line names, as the launcher asked for it (a short
+    path, where the launcher used one). The working folder a program gets from
+    the shell is recorded without its closing backslash; one given none
+    inherits the launcher's C:\\work."""
     if fields is None:
         return {"Would start:": "nothing"}
     folder = fields["cwd"] + "\\" if way == "shell" and fields["cwd"] != "C:\\work" else "(not set)"
-    return {"Would start:": fields["path"], "How:": "through the shell" if way == "shell" else "as a command line",
+    return {"Would start:": program_of(fields["cmdline"]),
+            "How:": "through the shell" if way == "shell" else "as a command line",
             "Parameters:": fields["args"] or "(none)", "Working folder:": folder}
 
+
+
+def describe_record(path, encoding):
+    """What a stub that should not have started recorded, for the failure message."""
+    if not path.endswith(".exe.record"):
+        return ""
+    fields = read_record(path, encoding)
+    return " (it recorded %s)" % ", ".join("%s=%r" % (key, fields[key]) for key in ("wpath", "cmdline", "wcwd")
+                                           if key in fields)
 
 
 I386 = "i386"
@@ -239,6 +274,11 @@ class Suite:
         os.makedirs(os.path.join(apps, "noversion"))
         shutil.copy(os.path.join(self.stubs, "record_stub.exe"), os.path.join(apps, "noversion", "Pictavera.exe"))
         os.makedirs(os.path.join(apps, "folder.exe"))
+        # An installed copy in a folder the code page cannot write, and a program
+        # that passes the gate as well at its look-alike path.
+        for folder, stub in ((NOT_IN_1252, "app_2_0_24_0"), (LOOK_ALIKE, "app_2_0_24_5")):
+            os.makedirs(os.path.join(apps, folder))
+            shutil.copy(os.path.join(self.stubs, stub + ".exe"), os.path.join(apps, folder, "Pictavera.exe"))
         self.prefix.map_drive("d", self.disc)
         self.prefix.start_session()
 
@@ -282,6 +322,8 @@ class Suite:
 
         here = self.folder_of_launcher(scenario)
         kind = scenario.expect[0]
+        if scenario.exact_names and kind in ("app", "installer"):
+            return self.expected_by_exact_name(scenario)
         if kind == "nothing":
             return None, {}
         if kind == "planted dll":
@@ -298,6 +340,19 @@ class Suite:
             return record, shell_start(path, launcher_folder + "Pictavera")
         command_line = '"%s"' % path if " " in path else path
         return record, {"path": path, "args": "", "cmdline": command_line, "cwd": "C:\\work", "show": "1"}
+
+    def expected_by_exact_name(self, scenario):
+        """(record file, {key: value}) for a start told apart by the paths the
+        stub recorded as Windows holds them: its own and its working folder's."""
+        args = COMMAND % "D:"
+        if scenario.expect[0] == "app":
+            record = os.path.join(self.prefix.c_drive("apps"), scenario.expect[1], "Pictavera.exe.record")
+            return record, {"wpath": APP % scenario.expect[1], "args": args, "wcwd": "C:\\work", "show": "1"}
+        folder = "D:\\" + scenario.folder + "Pictavera"
+        record = os.path.join(self.folder_of_launcher(scenario), "Pictavera", "Setup.exe.record")
+        if scenario.expect[1] == "shell":
+            return record, {"wpath": folder + "\\Setup.exe", "args": args, "wcwd": folder, "show": "1"}
+        return record, {"wpath": folder + "\\Setup.exe", "args": "", "wcwd": "C:\\work", "show": "1"}
 
     def run(self, scenario):
         """A list of problems; empty when the scenario holds."""
@@ -318,14 +373,15 @@ class Suite:
         found = records.pop(os.path.abspath(expected_record).lower(), None) if expected_record else None
         if found is None and expected_record:
             problems.append("expected start did not happen: no %s" % os.path.relpath(expected_record, self.work))
+        encoding = "cp932" if scenario.lang and scenario.lang.startswith("ja") else "cp1252"
         for other in records.values():
-            problems.append("something else started: %s" % os.path.relpath(other, self.work))
+            problems.append("something else started: %s%s" % (os.path.relpath(other, self.work),
+                                                                  describe_record(other, encoding)))
         if found is not None and scenario.expect[0] == "checks":
             with open(found, encoding="latin-1") as report:
                 lines = report.read().splitlines()
             if not lines or not lines[-1].endswith(" 0 failed"):
                 problems += lines or ["the checks wrote no report"]
-        encoding = "cp932" if scenario.lang and scenario.lang.startswith("ja") else "cp1252"
         got = read_record(found, encoding) if found is not None else None
         if found is not None and expected_fields:
             for key, want in expected_fields.items():
@@ -344,8 +400,8 @@ class Suite:
                  (("D:\\launcher.exe", "E:\\launcher.exe"), 2, ""),
                  (("--verbose",), 2, ""),
                  (("D:\\" + "a" * 250 + "\\launcher.exe",), 2, ""),
-                 # Not a character of code page 1252: the launcher could not be given this path.
-                 (("D:\\\u30bd\\launcher.exe",), 2, ""),
+                 # Not a character of code page 1252, but a path the launcher can be at: explained.
+                 (("D:\\\u30bd\\launcher.exe",), 0, "What the launcher would do on this machine"),
                  (("--", "D:\\launcher.exe"), 0, "What the launcher would do on this machine")]
         problems = []
         output = os.path.join(self.work, "explanation-arguments.txt")

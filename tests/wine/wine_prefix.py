@@ -143,11 +143,14 @@ class WinePrefix:
         self.windows_version = name
 
     def import_registry(self, reg_text):
+        """Imports .reg text: REGEDIT4 (ANSI, Latin-1 here) or version 5.00,
+        written in UTF-16 as regedit reads it, for names no code page holds."""
         # The runs only read the registry: the same entries need no second import.
         if reg_text == self.imported:
             return
         reg_file = os.path.join(self.path, "drive_c", "work", "entries.reg")
-        with open(reg_file, "w", encoding="latin-1", newline="\r\n") as handle:
+        unicode = reg_text.startswith(UNICODE_REG_HEADER)
+        with open(reg_file, "w", encoding="utf-16" if unicode else "latin-1", newline="\r\n") as handle:
             handle.write(reg_text)
         result = quiet_run([self.wine, "regedit", "/S", "C:\\work\\entries.reg"], self.environment(), timeout=120)
         if result.returncode != 0:
@@ -185,12 +188,16 @@ class WinePrefix:
         self.imported = None
 
 
+UNICODE_REG_HEADER = "Windows Registry Editor Version 5.00"
+
+
 def registry_file(entries, entries64=None):
-    """REGEDIT4 text that replaces every install entry: `entries` in the 32-bit
-    view (where a 32-bit program reads), `entries64` in the 64-bit view. Each
-    is None for no application key, or [(entry name, (value type, value))]
-    with value type "sz" or "expand_sz" (str), "dword" (int) or "binary" (bytes)."""
-    lines = ["REGEDIT4", ""]
+    """.reg text (version 5.00, so that names and values may hold any
+    character) that replaces every install entry: `entries` in the 32-bit view
+    (where a 32-bit program reads), `entries64` in the 64-bit view. Each is
+    None for no application key, or [(entry name, (value type, value))] with
+    value type "sz" or "expand_sz" (str), "dword" (int) or "binary" (bytes)."""
+    lines = [UNICODE_REG_HEADER, ""]
     for view, view_entries in (("Wow6432Node\\", entries), ("", entries64)):
         root = "HKEY_LOCAL_MACHINE\\SOFTWARE\\" + view + "Velmora"
         lines += ["[-%s]" % root, ""]
@@ -208,7 +215,7 @@ def registry_value(kind, value):
     if kind == "sz":
         return '"%s"' % value.replace("\\", "\\\\").replace('"', '\\"')
     if kind == "expand_sz":
-        return "hex(2):" + ",".join("%02x" % b for b in value.encode("latin-1") + b"\0")
+        return "hex(2):" + ",".join("%02x" % b for b in (value + "\0").encode("utf-16-le"))
     if kind == "dword":
         return "dword:%08x" % value
     if kind == "binary":
@@ -217,12 +224,14 @@ def registry_value(kind, value):
 
 
 def read_record(path, encoding="cp1252"):
-    """The key=value lines a stub wrote, decoded from the ANSI code page it ran under."""
+    """The key=value lines a stub wrote, decoded from the ANSI code page it ran
+    under; those it wrote as Windows holds them (keys starting with "w") from UTF-8."""
     record = {}
     with open(path, "rb") as handle:
-        for line in handle.read().decode(encoding, errors="replace").splitlines():
-            key, _, value = line.partition("=")
-            record[key] = value
+        for line in handle.read().splitlines():
+            key, _, value = line.partition(b"=")
+            key = key.decode("ascii", errors="replace")
+            record[key] = value.decode("utf-8" if key.startswith("w") else encoding, errors="replace")
     return record
 
 
