@@ -1,5 +1,6 @@
 // Fuzzes whole runs of the launcher against the in-memory Windows, with the
-// input deciding everything the launcher reads: its own path, the code page,
+// input deciding everything the launcher reads: its own path (as ANSI bytes,
+// or as Windows holds it, with or without a short path), the code page,
 // the version answers, the install entries (names, value types and bytes of
 // any length), the files they name (attributes, version resources, damaged
 // ones included), the results of the start requests and one failing call.
@@ -36,9 +37,32 @@ void Check(bool condition)
     }
 }
 
+// Wide text of any 16-bit units, surrogates and terminators among them.
+std::wstring ConsumeWide(FuzzedDataProvider& input, std::size_t longest)
+{
+    std::wstring text;
+    const std::size_t length = input.ConsumeIntegralInRange<std::size_t>(0, longest);
+    for (std::size_t i = 0; i < length && input.remaining_bytes() > 0; ++i) {
+        text += static_cast<wchar_t>(input.ConsumeIntegral<std::uint16_t>());
+    }
+    return text;
+}
+
+// A short path for `path`, sometimes, of any content.
+void MaybeShortPath(FuzzedDataProvider& input, FakeWindows& windows, const std::wstring& path)
+{
+    if (input.ConsumeBool()) {
+        windows.shortPaths[path] = ConsumeWide(input, 300);
+    }
+}
+
 void BuildSystem(FuzzedDataProvider& input, FakeWindows& windows)
 {
     windows.modulePath = input.ConsumeRandomLengthString(400);
+    if (input.ConsumeBool()) {
+        windows.modulePathWide = ConsumeWide(input, 300);
+        MaybeShortPath(input, windows, windows.modulePathWide);
+    }
     windows.cutsPathLikeWindowsXp = input.ConsumeBool();
     windows.ansiCodePage = input.PickValueInArray(kCodePages);
     windows.versionAnswers.clear();
@@ -63,7 +87,10 @@ void BuildSystem(FuzzedDataProvider& input, FakeWindows& windows)
             added.openFails = input.ConsumeIntegralInRange(0, 7) == 0;
             added.queryFails = input.ConsumeIntegralInRange(0, 7) == 0;
             const std::string value = input.ConsumeRandomLengthString(600);
-            added.values[input.ConsumeBool() ? "AppName" : "Other"] = {input.PickValueInArray(kValueTypes), value};
+            const std::wstring held = input.ConsumeBool() ? ConsumeWide(input, 300) : std::wstring();
+            MaybeShortPath(input, windows, held.substr(0, held.find(L'\0')));
+            added.values[input.ConsumeBool() ? "AppName" : "Other"] = {input.PickValueInArray(kValueTypes), value,
+                                                                       held};
             if (input.ConsumeBool()) {
                 // A file at the path the value names, as the launcher would read it.
                 FakeFile& file = windows.files[value.substr(0, value.find('\0'))];
@@ -76,7 +103,7 @@ void BuildSystem(FuzzedDataProvider& input, FakeWindows& windows)
             }
         }
     }
-    windows.failingCall = input.ConsumeIntegralInRange<long>(-1, 60);
+    windows.failingCall = input.ConsumeIntegralInRange<long>(-1, 90);
 }
 
 }  // namespace
