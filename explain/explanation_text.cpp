@@ -238,17 +238,25 @@ void PutCodePage(const TextSink& out, const RunTrace& trace)
     PutNumber(out, trace.codePage);
 }
 
+// "its short path D:\UCTY~1\LAUNCHER.EXE, since code page 1252 cannot write the full path exactly"
+void PutShortPathUsed(const TextSink& out, const RunTrace& trace, const char* path, const char* what)
+{
+    Put(out, "its short path ");
+    PutEscapedText(out, path);
+    Put(out, ", since ");
+    PutCodePage(out, trace);
+    Put(out, " cannot write ");
+    Put(out, what);
+    Put(out, " exactly\n");
+}
+
 // Why and how the launcher's own path was not used as Windows' ANSI interface gave it.
 void WriteOwnPathForm(const RunTrace& trace, const TextSink& out)
 {
     const OwnPath& own = trace.ownPath;
     PutLabel(out, "Written as:");
     if (own.form == PathForm::ShortPath) {
-        Put(out, "its short path ");
-        PutEscapedText(out, own.path);
-        Put(out, ", since ");
-        PutCodePage(out, trace);
-        Put(out, " cannot write the full path exactly\n");
+        PutShortPathUsed(out, trace, own.path, "the full path");
         return;
     }
     Put(out, "nothing: ");
@@ -343,11 +351,7 @@ void PutAppNameForm(const RunTrace& trace, const EntryTrace& entry, const TextSi
     }
     PutLabel(out, "  Written as:");
     if (form == PathForm::ShortPath) {
-        Put(out, "its short path ");
-        PutEscapedText(out, entry.path);
-        Put(out, ", since ");
-        PutCodePage(out, trace);
-        Put(out, " cannot write AppName exactly\n");
+        PutShortPathUsed(out, trace, entry.path, "AppName");
         return;
     }
     if (entry.valueWideResult != ERROR_SUCCESS) {

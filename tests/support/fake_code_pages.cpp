@@ -22,6 +22,11 @@ Table MakeTable(UINT codePage)
         table.exact[character] = bytes;
         table.reverse[bytes] = character;
     };
+    auto fit = [&table](const std::map<wchar_t, char>& lookAlikes) {
+        for (const auto& [character, lookAlike] : lookAlikes) {
+            table.bestFit[character] = std::string(1, lookAlike);
+        }
+    };
     const std::map<wchar_t, char> latinLookAlikes = {
         {L'č', 'c'}, {L'Č', 'C'}, {L'ě', 'e'}, {L'ř', 'r'}, {L'Ř', 'R'}, {L'ł', 'l'},
         {L'Ł', 'L'}, {L'ș', 's'}, {L'ů', 'u'}, {L'ő', 'o'}, {L'ğ', 'g'}, {L'ı', 'i'},
@@ -36,30 +41,22 @@ Table MakeTable(UINT codePage)
         add(L'Ž', "\x8E");
         add(L'ž', "\x9E");
         add(L'œ', "\x9C");
-        for (const auto& [character, lookAlike] : latinLookAlikes) {
-            table.bestFit[character] = std::string(1, lookAlike);
-        }
+        fit(latinLookAlikes);
     } else if (codePage == 1251) {
         for (wchar_t c = 0x410; c <= 0x44F; ++c) {
             add(c, std::string(1, static_cast<char>(0xC0 + (c - 0x410))));
         }
         add(L'Ё', "\xA8");
         add(L'ё', "\xB8");
-        for (const auto& [character, lookAlike] : latinLookAlikes) {
-            table.bestFit[character] = std::string(1, lookAlike);
-        }
-        for (const auto& [character, lookAlike] : std::map<wchar_t, char>{{L'Ú', 'U'}, {L'é', 'e'}, {L'ü', 'u'}}) {
-            table.bestFit[character] = std::string(1, lookAlike);
-        }
+        fit(latinLookAlikes);
+        fit({{L'Ú', 'U'}, {L'é', 'e'}, {L'ü', 'u'}});
     } else if (codePage == 932) {
         add(L'ソ', "\x83\x5C");
         add(L'ア', "\x83\x41");
         add(L'表', "\x95\x5C");
         add(L'日', "\x93\xFA");
-        for (const auto& [character, lookAlike] : latinLookAlikes) {
-            table.bestFit[character] = std::string(1, lookAlike);
-        }
-        table.bestFit[L'é'] = "e";
+        fit(latinLookAlikes);
+        fit({{L'é', 'e'}});
     }
     return table;
 }

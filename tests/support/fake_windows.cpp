@@ -2,6 +2,7 @@
 
 #include "tests/support/fake_code_pages.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -75,24 +76,31 @@ bool Is64BitProcess()
 
 // --- Kernel ------------------------------------------------------------------
 
+// The module path into a buffer of `size` characters, cut as Windows XP or as
+// later versions cut a path that does not fit.
+template <typename Character>
+DWORD AnswerModulePath(const FakeWindows& w, const std::basic_string<Character>& path, Character* fileName, DWORD size)
+{
+    if (path.size() < size) {
+        std::copy(path.c_str(), path.c_str() + path.size() + 1, fileName);
+        return static_cast<DWORD>(path.size());
+    }
+    if (w.cutsPathLikeWindowsXp) {
+        std::copy(path.data(), path.data() + size, fileName);
+    } else {
+        std::copy(path.data(), path.data() + size - 1, fileName);
+        fileName[size - 1] = 0;
+    }
+    return size;
+}
+
 DWORD WINAPI FakeGetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
 {
     FakeWindows& w = FakeWindows::Current();
     if (w.NextCallFails("GetModuleFileNameA") || module != w.Module() || size == 0) {
         return 0;
     }
-    const std::string path = w.ModulePathAnsi();
-    if (path.size() < size) {
-        std::memcpy(fileName, path.c_str(), path.size() + 1);
-        return static_cast<DWORD>(path.size());
-    }
-    if (w.cutsPathLikeWindowsXp) {
-        std::memcpy(fileName, path.data(), size);
-    } else {
-        std::memcpy(fileName, path.data(), size - 1);
-        fileName[size - 1] = '\0';
-    }
-    return size;
+    return AnswerModulePath(w, w.ModulePathAnsi(), fileName, size);
 }
 
 DWORD WINAPI FakeGetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size)
@@ -101,18 +109,7 @@ DWORD WINAPI FakeGetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size)
     if (w.NextCallFails("GetModuleFileNameW") || module != w.Module() || size == 0) {
         return 0;
     }
-    const std::wstring path = w.ModulePathWide();
-    if (path.size() < size) {
-        std::wmemcpy(fileName, path.c_str(), path.size() + 1);
-        return static_cast<DWORD>(path.size());
-    }
-    if (w.cutsPathLikeWindowsXp) {
-        std::wmemcpy(fileName, path.data(), size);
-    } else {
-        std::wmemcpy(fileName, path.data(), size - 1);
-        fileName[size - 1] = 0;
-    }
-    return size;
+    return AnswerModulePath(w, w.ModulePathWide(), fileName, size);
 }
 
 // The part of `wide` before its terminator, or its first `length` characters.
@@ -396,58 +393,11 @@ LSTATUS WINAPI FakeRegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name
     return ERROR_SUCCESS;
 }
 
-LSTATUS WINAPI FakeRegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                                    LPDWORD dataSize)
+// The data of `value` as the ANSI query hands it over: a string held wide in
+// its best-fit form, anything else as stored.
+std::string AnsiQueryData(const FakeWindows& w, const FakeValue& value)
 {
-    FakeWindows& w = FakeWindows::Current();
-    auto open = w.handles.find(key);
-    const bool fails = w.NextCallFails("RegQueryValueExA", open != w.handles.end() ? open->second.name : "");
-    if (open == w.handles.end()) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (reserved != nullptr || (data != nullptr && dataSize == nullptr)) {
-        return 87;  // ERROR_INVALID_PARAMETER
-    }
-    FakeKey& node = *open->second.key;
-    auto value = node.values.find(valueName != nullptr ? valueName : "");
-    if (node.queryFailsAfterWriting && value != node.values.end() && data != nullptr &&
-        value->second.bytes.size() <= *dataSize) {
-        std::memcpy(data, value->second.bytes.data(), value->second.bytes.size());
-        *dataSize = static_cast<DWORD>(value->second.bytes.size());
-        return ERROR_ACCESS_DENIED;
-    }
-    if (fails || node.queryFails) {
-        // A refused query leaves the buffer's content undefined.
-        if (data != nullptr) {
-            std::memset(data, 'Q', *dataSize);
-        }
-        return ERROR_ACCESS_DENIED;
-    }
-    if (value == node.values.end()) {
-        return ERROR_FILE_NOT_FOUND;
-    }
-    const std::string bytes = IsStringType(value->second.type) && !value->second.wide.empty()
-                                  ? w.BestFitAnsi(value->second.wide)
-                                  : value->second.bytes;
-    if (type != nullptr) {
-        *type = value->second.type;
-    }
-    if (data == nullptr) {
-        if (dataSize != nullptr) {
-            *dataSize = static_cast<DWORD>(bytes.size());
-        }
-        return ERROR_SUCCESS;
-    }
-    if (bytes.size() > *dataSize) {
-        // Windows reports the size needed and leaves the buffer undefined;
-        // here it holds the start of the value without a terminator.
-        std::memcpy(data, bytes.data(), *dataSize);
-        *dataSize = static_cast<DWORD>(bytes.size());
-        return ERROR_MORE_DATA;
-    }
-    std::memcpy(data, bytes.data(), bytes.size());
-    *dataSize = static_cast<DWORD>(bytes.size());
-    return ERROR_SUCCESS;
+    return IsStringType(value.type) && !value.wide.empty() ? w.BestFitAnsi(value.wide) : value.bytes;
 }
 
 // The data of `value` as the wide query hands it over: a string as Windows
@@ -461,12 +411,14 @@ std::string WideQueryData(const FakeWindows& w, const FakeValue& value)
     return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(WCHAR));
 }
 
-LSTATUS WINAPI FakeRegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                                    LPDWORD dataSize)
+// RegQueryValueExA and RegQueryValueExW: the same answers, with the value's
+// data as the one or the other hands it over.
+LSTATUS QueryValue(const char* service, HKEY key, const std::string& valueName, LPDWORD reserved, LPDWORD type,
+                   LPBYTE data, LPDWORD dataSize, std::string (*dataOf)(const FakeWindows&, const FakeValue&))
 {
     FakeWindows& w = FakeWindows::Current();
     auto open = w.handles.find(key);
-    const bool fails = w.NextCallFails("RegQueryValueExW", open != w.handles.end() ? open->second.name : "");
+    const bool fails = w.NextCallFails(service, open != w.handles.end() ? open->second.name : "");
     if (open == w.handles.end()) {
         return ERROR_INVALID_HANDLE;
     }
@@ -474,14 +426,15 @@ LSTATUS WINAPI FakeRegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserve
         return ERROR_INVALID_PARAMETER;
     }
     FakeKey& node = *open->second.key;
-    auto value = node.values.find(Utf8Of(valueName != nullptr ? valueName : L""));
-    const std::string content = value != node.values.end() ? WideQueryData(w, value->second) : std::string();
+    auto value = node.values.find(valueName);
+    const std::string content = value != node.values.end() ? dataOf(w, value->second) : std::string();
     if (node.queryFailsAfterWriting && value != node.values.end() && data != nullptr && content.size() <= *dataSize) {
         std::memcpy(data, content.data(), content.size());
         *dataSize = static_cast<DWORD>(content.size());
         return ERROR_ACCESS_DENIED;
     }
     if (fails || node.queryFails) {
+        // A refused query leaves the buffer's content undefined.
         if (data != nullptr) {
             std::memset(data, 'Q', *dataSize);
         }
@@ -500,6 +453,8 @@ LSTATUS WINAPI FakeRegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserve
         return ERROR_SUCCESS;
     }
     if (content.size() > *dataSize) {
+        // Windows reports the size needed and leaves the buffer undefined;
+        // here it holds the start of the value without a terminator.
         std::memcpy(data, content.data(), *dataSize);
         *dataSize = static_cast<DWORD>(content.size());
         return ERROR_MORE_DATA;
@@ -507,6 +462,20 @@ LSTATUS WINAPI FakeRegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserve
     std::memcpy(data, content.data(), content.size());
     *dataSize = static_cast<DWORD>(content.size());
     return ERROR_SUCCESS;
+}
+
+LSTATUS WINAPI FakeRegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                    LPDWORD dataSize)
+{
+    return QueryValue("RegQueryValueExA", key, valueName != nullptr ? valueName : "", reserved, type, data, dataSize,
+                      &AnsiQueryData);
+}
+
+LSTATUS WINAPI FakeRegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                    LPDWORD dataSize)
+{
+    return QueryValue("RegQueryValueExW", key, Utf8Of(valueName != nullptr ? valueName : L""), reserved, type, data,
+                      dataSize, &WideQueryData);
 }
 
 // A failing RegCloseKey still closes the handle, as with HeapFree.
