@@ -6,8 +6,8 @@ format, the subsystem (GUI, or console for a console program) and a subsystem
 version that Windows XP accepts, no symbols, a correct PE checksum, imports
 from KERNEL32.dll and msvcrt.dll only and (for the 32-bit build) only
 functions that Windows XP SP3 exports, an icon group with 16, 32 and 48 pixel
-images, the version block (2.0.24.5, one string table "080404B0", translation
-0x0804/0x04B0), no manifest, dialog, menu or string-table resource, and, when
+images, the version block (the project's version from project() in the top
+CMakeLists.txt, one string table "080404B0", translation 0x0804/0x04B0), no manifest, dialog, menu or string-table resource, and, when
 the file is signed, a well-formed certificate table at the end of the file
 whose Authenticode digest matches the file.
 
@@ -17,6 +17,7 @@ Exits 0 when every check holds, 1 with one line per problem otherwise.
 import argparse
 import hashlib
 import os
+import re
 import struct
 import sys
 
@@ -26,7 +27,19 @@ MACHINES = {"i386": pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"],
             "x86-64": pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]}
 SUBSYSTEMS = {"gui": (2, "Windows GUI, no console"), "console": (3, "Windows console")}
 ALLOWED_DLLS = ("KERNEL32.dll", "msvcrt.dll")
-EXPECTED_VERSION = (2, 0, 24, 5)
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def project_version():
+    """The four numbers of project(... VERSION a.b.c.d ...) in the top CMakeLists.txt."""
+    with open(os.path.join(HERE, "..", "..", "CMakeLists.txt")) as listing:
+        found = re.search(r"^project\(\w+ VERSION (\d+)\.(\d+)\.(\d+)\.(\d+)\b", listing.read(), re.MULTILINE)
+    if not found:
+        raise SystemExit("check_release.py: no project(NAME VERSION a.b.c.d) in CMakeLists.txt")
+    return tuple(int(number) for number in found.groups())
+
+
+EXPECTED_VERSION = project_version()
 EXPECTED_STRING_TABLE = "080404B0"
 EXPECTED_TRANSLATION = "0x0804 0x04b0"
 RT = pefile.RESOURCE_TYPE
@@ -40,7 +53,6 @@ CERTIFICATE_REVISION_2, CERTIFICATE_PKCS_SIGNED_DATA = 0x0200, 0x0002
 SPC_INDIRECT_DATA = bytes.fromhex("060a2b060104018237020104")
 DIGESTS = {bytes.fromhex("2b0e03021a"): "sha1", bytes.fromhex("608648016503040201"): "sha256",
            bytes.fromhex("608648016503040202"): "sha384", bytes.fromhex("608648016503040203"): "sha512"}
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def xp_sp3_imports():
