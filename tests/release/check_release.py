@@ -7,9 +7,10 @@ version that Windows XP accepts, no symbols, a correct PE checksum, imports
 from KERNEL32.dll and msvcrt.dll only and (for the 32-bit build) only
 functions that Windows XP SP3 exports, an icon group with 16, 32 and 48 pixel
 images, the version block (the project's version from project() in the top
-CMakeLists.txt, one string table "080404B0", translation 0x0804/0x04B0), no manifest, dialog, menu or string-table resource, and, when
-the file is signed, a well-formed certificate table at the end of the file
-whose Authenticode digest matches the file.
+CMakeLists.txt, one string table "080404B0", translation 0x0804/0x04B0), no
+manifest, dialog, menu or string-table resource, and, when the file is signed,
+a well-formed certificate table at the end of the file whose Authenticode
+digest matches the file.
 
     check_release.py --machine i386|x86-64 [--subsystem gui|console] FILE.exe
 Exits 0 when every check holds, 1 with one line per problem otherwise.
@@ -22,6 +23,9 @@ import struct
 import sys
 
 import pefile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from der import der_element  # noqa: E402
 
 MACHINES = {"i386": pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"],
             "x86-64": pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]}
@@ -187,21 +191,6 @@ def check_version(pe):
     if translations != [(4, EXPECTED_TRANSLATION)]:
         problems.append("translations %s, expected [(4 bytes, %r)]" % (translations, EXPECTED_TRANSLATION))
     return problems
-
-
-def der_element(blob, offset):
-    """(tag, first content byte, end) of the DER element at offset."""
-    tag, length = blob[offset], blob[offset + 1]
-    offset += 2
-    if length & 0x80:
-        count = length & 0x7F
-        if not 1 <= count <= 4:
-            raise ValueError("bad DER length")
-        length = int.from_bytes(blob[offset:offset + count], "big")
-        offset += count
-    if offset + length > len(blob):
-        raise ValueError("DER element runs past its end")
-    return tag, offset, offset + length
 
 
 def signed_digest(signature):
