@@ -399,10 +399,11 @@ class TokenSigning(unittest.TestCase):
             self.assertIn("subject=CN = Throwaway intermediate\n", carried)
         # The watcher saw the signing itself, and the PIN nowhere: not in a command line, not in the
         # environment of any process of the run, not in what the run printed.
-        self.assertTrue(any(command.startswith("osslsigncode sign ") and " -readpass " in command
-                            for command in watcher.seen), sorted(watcher.seen))
+        signing = [command for command in watcher.seen if command.startswith("osslsigncode sign ")]
+        self.assertNotEqual([], signing, sorted(watcher.seen))
         self.assertEqual([], watcher.leaks)
         self.assertNotIn(self.token.pin, stdout + stderr)
+        self.assertTrue(all(" -readpass %s " % self.token.pin_file in command for command in signing), signing)
 
     def test_refusals_come_before_building_and_leave_the_output_folder_as_it_was(self):
         text_file = os.path.join(SCRATCH, "token", "not-a-module.so")
