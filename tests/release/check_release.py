@@ -6,10 +6,11 @@ format, the subsystem (GUI, or console for a console program) and a subsystem
 version that Windows XP accepts, no symbols, a correct PE checksum, imports
 from KERNEL32.dll and msvcrt.dll only and (for the 32-bit build) only
 functions that Windows XP SP3 exports, an icon group with 16, 32 and 48 pixel
-images, the version block (2.0.24.5, one string table "080404B0", translation
-0x0804/0x04B0), no manifest, dialog, menu or string-table resource, and, when
-the file is signed, a well-formed certificate table at the end of the file
-whose Authenticode digest matches the file.
+images, the version block (the project's version from project() in the top
+CMakeLists.txt, one string table "080404B0", translation 0x0804/0x04B0), no
+manifest, dialog, menu or string-table resource, and, when the file is signed,
+a well-formed certificate table at the end of the file whose Authenticode
+digest matches the file.
 
     check_release.py --machine i386|x86-64 [--subsystem gui|console] FILE.exe
 Exits 0 when every check holds, 1 with one line per problem otherwise.
@@ -17,16 +18,32 @@ Exits 0 when every check holds, 1 with one line per problem otherwise.
 import argparse
 import hashlib
 import os
+import re
 import struct
 import sys
 
 import pefile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from der import der_element  # noqa: E402
+
 MACHINES = {"i386": pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"],
             "x86-64": pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]}
 SUBSYSTEMS = {"gui": (2, "Windows GUI, no console"), "console": (3, "Windows console")}
 ALLOWED_DLLS = ("KERNEL32.dll", "msvcrt.dll")
-EXPECTED_VERSION = (2, 0, 24, 5)
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def project_version():
+    """The four numbers of project(... VERSION a.b.c.d ...) in the top CMakeLists.txt."""
+    with open(os.path.join(HERE, "..", "..", "CMakeLists.txt")) as listing:
+        found = re.search(r"^project\(\w+ VERSION (\d+)\.(\d+)\.(\d+)\.(\d+)\b", listing.read(), re.MULTILINE)
+    if not found:
+        raise SystemExit("check_release.py: no project(NAME VERSION a.b.c.d) in CMakeLists.txt")
+    return tuple(int(number) for number in found.groups())
+
+
+EXPECTED_VERSION = project_version()
 EXPECTED_STRING_TABLE = "080404B0"
 EXPECTED_TRANSLATION = "0x0804 0x04b0"
 RT = pefile.RESOURCE_TYPE
@@ -40,7 +57,6 @@ CERTIFICATE_REVISION_2, CERTIFICATE_PKCS_SIGNED_DATA = 0x0200, 0x0002
 SPC_INDIRECT_DATA = bytes.fromhex("060a2b060104018237020104")
 DIGESTS = {bytes.fromhex("2b0e03021a"): "sha1", bytes.fromhex("608648016503040201"): "sha256",
            bytes.fromhex("608648016503040202"): "sha384", bytes.fromhex("608648016503040203"): "sha512"}
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def xp_sp3_imports():
@@ -175,21 +191,6 @@ def check_version(pe):
     if translations != [(4, EXPECTED_TRANSLATION)]:
         problems.append("translations %s, expected [(4 bytes, %r)]" % (translations, EXPECTED_TRANSLATION))
     return problems
-
-
-def der_element(blob, offset):
-    """(tag, first content byte, end) of the DER element at offset."""
-    tag, length = blob[offset], blob[offset + 1]
-    offset += 2
-    if length & 0x80:
-        count = length & 0x7F
-        if not 1 <= count <= 4:
-            raise ValueError("bad DER length")
-        length = int.from_bytes(blob[offset:offset + count], "big")
-        offset += count
-    if offset + length > len(blob):
-        raise ValueError("DER element runs past its end")
-    return tag, offset, offset + length
 
 
 def signed_digest(signature):

@@ -1,10 +1,14 @@
 #!/usr/bin/python3
 """Runs tools/release end to end, without network: unsigned, signed with a
-throwaway certificate, with and without a time stamp from a local server, and
-each way it must refuse (wrong password, expired or
-missing certificate, a signature that does not verify, a signed file that fails
-the checks, an unreachable time-stamp server). A refusal exits non-zero with a
-clear message and leaves the output folder as it was.
+throwaway certificate in a PKCS#12 file, with and without a time stamp from a
+local server, signed with a key on a SoftHSM2 token while the PIN is watched
+for in every process, and each way it must refuse (wrong password or PIN,
+expired or missing certificate, a certificate not the key's, a module or key
+that is not there, a PIN file others can read, no word on the time stamp, a
+signature that does not verify, a signed file that fails the checks, an
+unreachable time-stamp server). A refusal exits non-zero with a clear message
+and leaves the output folder as it was; a refusal about the key, the PIN or
+the certificate comes before building.
 
     release_tool_test.py --scratch DIR
 """
@@ -14,6 +18,8 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
+import time
 import unittest
 
 import pefile
@@ -21,7 +27,9 @@ import pefile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(ROOT, "tools"))
 import check_release  # noqa: E402
+import pkcs11  # noqa: E402
 import throwaway_signing  # noqa: E402
 
 SCRATCH = None
@@ -112,8 +120,15 @@ class ReleaseTool(unittest.TestCase):
         for name in ("SHA256SUMS", "launcher-1.exe"):
             with open(os.path.join(output, name), "w") as handle:
                 handle.write("from an older release\n")
-        result = self.release(output, "--sign", self.p12, "--password-file", self.password)
+        result = self.release(output, "--sign", self.p12, "--password-file", self.password, "--no-timestamp")
         data = self.assertGoodRelease(result, output)
+        # Going without a time stamp is said, with the day the signatures stop verifying.
+        expiry = subprocess.run(["openssl", "pkcs12", "-in", self.p12, "-passin", "file:" + self.password, "-nokeys",
+                                 "-clcerts"], capture_output=True, check=True, text=True).stdout
+        expiry = subprocess.run(["openssl", "x509", "-noout", "-enddate"], input=expiry, capture_output=True,
+                                check=True, text=True).stdout.strip().split("=", 1)[1]
+        self.assertRegex(result.stderr, "^release: warning: --no-timestamp: .* stop verifying when the signing "
+                                        "certificate expires on %s\n" % expiry)
         self.assertIn("signature of launcher.exe verifies", result.stdout)
         self.assertIn("release checks hold for launcher.exe as signed", result.stdout)
         security = pefile.PE(data=data).OPTIONAL_HEADER.DATA_DIRECTORY[check_release.SECURITY]
@@ -144,15 +159,20 @@ class ReleaseTool(unittest.TestCase):
 
     def test_refusals_leave_the_output_folder_as_it_was(self):
         cases = [
-            ("wrong password", ["--sign", self.p12, "--password-file", self.wrong_password], None,
+            ("wrong password", ["--sign", self.p12, "--password-file", self.wrong_password, "--no-timestamp"], None,
              "wrong password"),
-            ("expired certificate", ["--sign", self.expired_p12, "--password-file", self.expired_password], None,
-             "expired on .* 2020"),
-            ("missing certificate", ["--sign", self.p12 + ".missing", "--password-file", self.password], None,
-             "not found"),
-            ("signature that does not verify", ["--sign", self.p12, "--password-file", self.password],
+            ("expired certificate", ["--sign", self.expired_p12, "--password-file", self.expired_password,
+                                     "--no-timestamp"], None, "expired on .* 2020"),
+            ("missing certificate", ["--sign", self.p12 + ".missing", "--password-file", self.password,
+                                     "--timestamp", "http://127.0.0.1:9/"], None, "not found"),
+            ("no word on the time stamp", ["--sign", self.p12, "--password-file", self.password], None,
+             "signing needs --timestamp URL .* or, to go without, --no-timestamp: a signature without a time "
+             "stamp stops verifying when the signing certificate expires"),
+            ("signature that does not verify", ["--sign", self.p12, "--password-file", self.password,
+                                                "--no-timestamp"],
              "broken signature", "the signature of launcher(-explain)?\\.exe does not verify"),
-            ("signed file fails the checks", ["--sign", self.p12, "--password-file", self.password],
+            ("signed file fails the checks", ["--sign", self.p12, "--password-file", self.password,
+                                              "--no-timestamp"],
              "newer subsystem", "release checks failed on launcher(-explain)?\\.exe as signed"),
             ("time-stamp server unreachable", ["--sign", self.p12, "--password-file", self.password,
                                                "--timestamp", "http://127.0.0.1:9/"], None,
@@ -167,7 +187,7 @@ class ReleaseTool(unittest.TestCase):
                     handle.write("the release before\n")
                 result = self.release(output, *options, fault=fault)
                 self.assertNotEqual(0, result.returncode)
-                self.assertRegex(result.stderr, "^release: error: .*" + message)
+                self.assertRegex(result.stderr, "(?m)^release: error: .*" + message)
                 self.assertEqual(["dist"], os.listdir(parent))
                 self.assertEqual(["SHA256SUMS"], os.listdir(output))
                 with open(os.path.join(output, "SHA256SUMS")) as handle:
@@ -190,13 +210,271 @@ class ReleaseTool(unittest.TestCase):
                 self.assertEqual(["notes.txt"], os.listdir(foreign))
                 self.assertFalse(os.path.exists(os.path.join(SCRATCH, "foreign-dist")))
 
+    def test_installs_only_what_a_release_needs(self):
+        # On a machine that lacks every package (a stand-in dpkg-query says so), what would
+        # tools/release have apt-get install, and what would tools/test (install-deps alone)?
+        fake = os.path.join(SCRATCH, "bare-machine")
+        record = os.path.join(fake, "apt-get.log")
+        os.makedirs(fake)
+        for name, body in (("dpkg-query", "exit 1"), ("apt-get", 'echo "$*" >> "%s"' % record), ("sudo", '"$@"'),
+                           ("locale", "echo ja_JP.utf8")):
+            with open(os.path.join(fake, name), "w") as handle:
+                handle.write("#!/bin/sh\n%s\n" % body)
+            os.chmod(os.path.join(fake, name), 0o755)
+        environment = dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"])
+        release = ["--sign", self.p12 + ".missing", "--password-file", self.password, "--no-timestamp"]
+        release_needs = {"g++-mingw-w64-i686-win32", "binutils-mingw-w64-i686", "cmake", "ninja-build",
+                         "osslsigncode", "openssl", "libengine-pkcs11-openssl", "python3-pefile"}
+        only_for_tests = {"wine", "wine64", "qemu-system-x86", "debootstrap", "softhsm2", "opensc",
+                          "g++-mingw-w64-x86-64-win32", "clang", "googletest"}
+        for what, command in (("tools/release", [os.path.join(ROOT, "tools", "release"), "--output",
+                                                 os.path.join(fake, "dist")] + release),
+                              ("tools/install-deps", [os.path.join(ROOT, "tools", "install-deps")])):
+            with self.subTest(what=what):
+                if os.path.exists(record):
+                    os.remove(record)
+                subprocess.run(command, env=environment, capture_output=True)
+                with open(record) as handle:
+                    installs = [words for words in map(str.split, handle) if "install" in words]
+                self.assertEqual(1, len(installs))
+                installed = set(installs[0][installs[0].index("--no-install-recommends") + 1:])
+                self.assertLessEqual(release_needs, installed)
+                if what == "tools/release":
+                    self.assertEqual(set(), installed & only_for_tests)
+                else:
+                    self.assertLessEqual(only_for_tests, installed)
+
     def test_refusal_without_an_older_folder_writes_none(self):
         parent = os.path.join(SCRATCH, "refused-fresh")
         os.makedirs(parent)
         result = self.release(os.path.join(parent, "dist"), "--sign", self.expired_p12,
-                              "--password-file", self.expired_password)
+                              "--password-file", self.expired_password, "--no-timestamp")
         self.assertNotEqual(0, result.returncode)
         self.assertEqual([], glob.glob(os.path.join(parent, "*")) + glob.glob(os.path.join(parent, ".*")))
+
+
+class PinWatcher(threading.Thread):
+    """Reads /proc over and over while a run goes on: the command line of every process, and the
+    environment of every process descended from the run (self.root), looking for the PIN. Keeps the
+    command lines of the run's processes it saw, to show that it saw them."""
+
+    def __init__(self, pin):
+        super().__init__(daemon=True)
+        self.pin, self.root, self.tree = pin.encode(), None, set()
+        self.leaks, self.seen = [], set()
+        self.done = threading.Event()
+
+    def run(self):
+        while not self.done.is_set():
+            self.look()
+            time.sleep(0.002)
+        self.look()
+
+    def look(self):
+        for name in os.listdir("/proc"):
+            if not name.isdigit():
+                continue
+            pid, folder = int(name), os.path.join("/proc", name)
+            try:
+                with open(os.path.join(folder, "cmdline"), "rb") as handle:
+                    command = handle.read()
+                if self.root is not None and pid not in self.tree:
+                    with open(os.path.join(folder, "stat"), "rb") as handle:
+                        parent = int(handle.read().rsplit(b")", 1)[1].split()[1])
+                    if pid == self.root or parent in self.tree:
+                        self.tree.add(pid)
+                environment = b""
+                if pid in self.tree:
+                    with open(os.path.join(folder, "environ"), "rb") as handle:
+                        environment = handle.read()
+            except (OSError, IndexError, ValueError):
+                continue  # gone meanwhile
+            shown = command.replace(b"\0", b" ").decode(errors="replace")
+            if self.pin in command:
+                self.leaks.append("command line of %d: %s" % (pid, shown))
+            if self.pin in environment:
+                self.leaks.append("environment of %d (%s)" % (pid, shown))
+            if pid in self.tree:
+                self.seen.add(shown)
+
+
+def process_library(name):
+    """The path of a shared library this process has loaded (from /proc/self/maps)."""
+    with open("/proc/self/maps") as maps:
+        for line in maps:
+            path = line.split()[-1]
+            if os.path.basename(path).startswith(name):
+                return path
+    raise AssertionError("%s is not loaded" % name)
+
+
+class TokenSigning(unittest.TestCase):
+    """Signing with a key on a real PKCS#11 module: a SoftHSM2 token made in the scratch folder, its
+    keys imported from throwaway files, their certificates issued by a throwaway authority."""
+
+    @classmethod
+    def setUpClass(cls):
+        folder = os.path.join(SCRATCH, "token")
+        cls.authority = throwaway_signing.Authority(os.path.join(folder, "authority"))
+        cls.token = throwaway_signing.SoftToken(os.path.join(folder, "softhsm"), "release test")
+        key = throwaway_signing.make_key(os.path.join(folder, "signer.key"))
+        certificate = cls.authority.issue("Throwaway token signer", key)
+        expired = cls.authority.issue("Throwaway token signer, expired", key, expired=True)
+        cls.uri = cls.token.import_key(key, "01", "signer")
+        other = cls.authority.issue("Throwaway signer of another key",
+                                    throwaway_signing.make_key(os.path.join(folder, "other.key")))
+        ec_key = throwaway_signing.make_key(os.path.join(folder, "ec.key"), "EC")
+        cls.ec_certificate = cls.authority.issue("Throwaway EC token signer", ec_key)
+        cls.ec_uri = cls.token.import_key(ec_key, "02", "ec signer")
+
+        # What a publisher hands over: the signer's certificate, then the intermediate; here the
+        # throwaway root last, as the authority the verification trusts.
+        def chain(name, first):
+            path = os.path.join(folder, name)
+            with open(path, "w") as target:
+                for part in (first, cls.authority.intermediate, cls.authority.root):
+                    with open(part) as source:
+                        target.write(source.read())
+            return path
+
+        cls.cert, cls.expired_cert, cls.other_cert = (chain(name, first) for name, first in (
+            ("signer-chain.pem", certificate), ("expired-chain.pem", expired), ("other-chain.pem", other)))
+        cls.environment = dict(os.environ, SOFTHSM2_CONF=cls.token.config)
+        cls.wrong_pin = os.path.join(folder, "wrong.pin")
+        with open(os.open(cls.wrong_pin, os.O_WRONLY | os.O_CREAT, 0o600), "w") as handle:
+            handle.write("0" * len(cls.token.pin) + "\n")
+        cls.open_pin = os.path.join(folder, "open.pin")
+        shutil.copyfile(cls.token.pin_file, cls.open_pin)
+        os.chmod(cls.open_pin, 0o644)
+
+    def options(self, **changed):
+        chosen = dict(module=throwaway_signing.SOFTHSM_MODULE, key=self.uri, cert=self.cert, pin=self.token.pin_file)
+        chosen.update(changed)
+        return ["--pkcs11-module", chosen["module"], "--key", chosen["key"], "--cert", chosen["cert"],
+                "--pin-file", chosen["pin"]]
+
+    def test_signs_with_the_key_on_the_token_and_the_pin_stays_out_of_sight(self):
+        server = throwaway_signing.TimeStampServer(os.path.join(SCRATCH, "token", "time-stamp-server"),
+                                                   self.authority)
+        output = os.path.join(SCRATCH, "token", "signed", "dist")
+        watcher = PinWatcher(self.token.pin)
+        watcher.start()
+        try:
+            run = subprocess.Popen([os.path.join(ROOT, "tools", "release"), "--output", output, "--build-dir",
+                                    os.path.join(SCRATCH, "token", "build")] + self.options()
+                                   + ["--timestamp", server.url], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True, env=self.environment)
+            watcher.root = run.pid
+            stdout, stderr = run.communicate()
+        finally:
+            watcher.done.set()
+            watcher.join()
+            server.close()
+        result = subprocess.CompletedProcess(run.args, run.returncode, stdout, stderr)
+        data = ReleaseTool.assertGoodRelease(self, result, output)
+        self.assertIn("signing key: RSA key 'signer' (id 01) on token 'release test', the PIN accepted", stdout)
+        self.assertIn("signed launcher.exe (SHA-256, time stamp from %s)" % server.url, stdout)
+        self.assertIn("signature of launcher.exe verifies", stdout)
+        self.assertNotIn("warning", stderr)
+        self.assertEqual(len(SHIPPED), server.requests)
+        table = pefile.PE(data=data).OPTIONAL_HEADER.DATA_DIRECTORY[check_release.SECURITY].VirtualAddress
+        self.assertIn(TIME_STAMP_TOKEN, data[table:])
+        authorities = os.path.join(SCRATCH, "token", "authorities.pem")
+        with open(authorities, "w") as target:
+            for part in (self.authority.intermediate, self.authority.root):
+                with open(part) as source:
+                    target.write(source.read())
+        for name in SHIPPED:
+            shipped = os.path.join(output, name)
+            # The signature carries the intermediate: trusting the root alone, it verifies.
+            verified = subprocess.run(["osslsigncode", "verify", "-CAfile", self.authority.root, "-TSA-CAfile",
+                                       authorities, "-in", shipped], capture_output=True, text=True)
+            self.assertEqual(0, verified.returncode, verified.stdout + verified.stderr)
+            signature = os.path.join(SCRATCH, "token", name + ".p7.pem")
+            subprocess.run(["osslsigncode", "extract-signature", "-pem", "-in", shipped, "-out", signature],
+                           check=True, stdout=subprocess.DEVNULL)
+            carried = subprocess.run(["openssl", "pkcs7", "-print_certs", "-noout", "-in", signature],
+                                     capture_output=True, text=True, check=True).stdout
+            self.assertIn("subject=CN = Throwaway token signer\n", carried)
+            self.assertIn("subject=CN = Throwaway intermediate\n", carried)
+        # The watcher saw the signing itself, and the PIN nowhere: not in a command line, not in the
+        # environment of any process of the run, not in what the run printed.
+        signing = [command for command in watcher.seen if command.startswith("osslsigncode sign ")]
+        self.assertNotEqual([], signing, sorted(watcher.seen))
+        self.assertEqual([], watcher.leaks)
+        self.assertNotIn(self.token.pin, stdout + stderr)
+        self.assertTrue(all(" -readpass %s " % self.token.pin_file in command for command in signing), signing)
+
+    def test_refusals_come_before_building_and_leave_the_output_folder_as_it_was(self):
+        text_file = os.path.join(SCRATCH, "token", "not-a-module.so")
+        with open(text_file, "w") as handle:
+            handle.write("not a library\n")
+        cases = [
+            ("module not there", self.options(module="/nonexistent/pkcs11.so"),
+             "PKCS#11 module /nonexistent/pkcs11.so not found"),
+            ("module that is no library", self.options(module=text_file),
+             ".*not-a-module.so is not a PKCS#11 module: it does not load"),
+            ("library that is no PKCS#11 module", self.options(module=process_library("libc.so")),
+             ".*libc.so.6 is not a PKCS#11 module: it has no C_GetFunctionList"),
+            ("key URI naming no key", self.options(key="pkcs11:token=release%20test;object=absent"),
+             "the key URI names no private key on token 'release test' \\(private keys there: .*object=signer;id=%01"),
+            ("key URI naming no token", self.options(key="pkcs11:token=absent;object=signer"),
+             "the key URI names no token on .*softhsm2.so \\(tokens present: 'release test'\\)"),
+            ("PIN in the key URI", self.options(key=self.uri + "?pin-value=%s" % self.token.pin),
+             "the key URI carries a PIN \\(pin-value\\): the PIN comes from --pin-file only"),
+            ("wrong PIN", self.options(pin=self.wrong_pin),
+             "the PIN in the PIN file is wrong for token 'release test' \\(CKR_PIN_INCORRECT\\). It was tried once"),
+            ("certificate of another key", self.options(cert=self.other_cert),
+             "the certificate in .*other-chain.pem does not belong to the key pkcs11:token=release%20test;"
+             "object=signer: their public keys differ"),
+            ("expired certificate", self.options(cert=self.expired_cert),
+             "the certificate in .*expired-chain.pem expired on .* 2020"),
+            ("missing PIN file", self.options(pin=self.token.pin_file + ".missing"), "PIN file .* not found"),
+            ("PIN file others can read", self.options(pin=self.open_pin),
+             "PIN file .*open.pin is open to others than its owner \\(mode 0644\\): chmod 600 it"),
+        ]
+        for what, options, message in cases:
+            with self.subTest(what=what):
+                parent = os.path.join(SCRATCH, "token", "refused", what.replace(" ", "-"))
+                output = os.path.join(parent, "dist")
+                os.makedirs(output)
+                with open(os.path.join(output, "SHA256SUMS"), "w") as handle:
+                    handle.write("the release before\n")
+                build = os.path.join(SCRATCH, "token", "refused-build")
+                result = subprocess.run([os.path.join(ROOT, "tools", "release"), "--output", output, "--build-dir",
+                                         build] + options + ["--no-timestamp"],
+                                        capture_output=True, text=True, env=self.environment)
+                self.assertNotEqual(0, result.returncode)
+                self.assertRegex(result.stderr, "^release: error: " + message)
+                self.assertNotIn("building", result.stdout)
+                self.assertFalse(os.path.exists(build))
+                self.assertEqual(["dist"], os.listdir(parent))
+                self.assertEqual(["SHA256SUMS"], os.listdir(output))
+                with open(os.path.join(output, "SHA256SUMS")) as handle:
+                    self.assertEqual("the release before\n", handle.read())
+
+    def test_refuses_to_sign_without_a_word_on_the_time_stamp(self):
+        output = os.path.join(SCRATCH, "token", "unstamped", "dist")
+        result = subprocess.run([os.path.join(ROOT, "tools", "release"), "--output", output] + self.options(),
+                                capture_output=True, text=True, env=self.environment)
+        self.assertEqual(2, result.returncode)
+        self.assertRegex(result.stderr, "^release: error: signing needs --timestamp URL .* or, to go without, "
+                                        "--no-timestamp: a signature without a time stamp stops verifying when "
+                                        "the signing certificate expires")
+        self.assertFalse(os.path.exists(os.path.dirname(output)))
+
+    def test_a_certificate_is_matched_to_its_own_key_only(self):
+        # Both kinds of key a code-signing certificate holds today, RSA and EC (P-256).
+        os.environ["SOFTHSM2_CONF"] = self.token.config
+        for uri, certificate in ((self.uri, self.cert), (self.ec_uri, self.ec_certificate)):
+            with self.subTest(uri=uri):
+                key = pkcs11.find_key(throwaway_signing.SOFTHSM_MODULE, uri, self.token.pin_file)
+                for other_uri, other in ((self.uri, self.cert), (self.ec_uri, self.ec_certificate)):
+                    public = subprocess.run(["openssl", "x509", "-in", other, "-noout", "-pubkey", "-outform", "DER"],
+                                            capture_output=True, check=True).stdout
+                    der = subprocess.run(["openssl", "pkey", "-pubin", "-outform", "DER"], input=public,
+                                         capture_output=True, check=True).stdout
+                    self.assertEqual(other_uri == uri, key.matches(pkcs11.subject_public_key(der)), other)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,10 @@
 """Throwaway code-signing certificates made with openssl when a test runs,
-signing with osslsigncode, and a local RFC 3161 time-stamp server. No private
-key outlives the test's folder."""
+signing with osslsigncode, a local RFC 3161 time-stamp server, and a software
+PKCS#11 token (SoftHSM2) holding throwaway keys. No private key, PIN or token
+outlives the test's folder."""
 import http.server
 import os
+import secrets
 import subprocess
 import threading
 
@@ -25,6 +27,13 @@ commonName = supplied
 basicConstraints = CA:FALSE
 keyUsage = digitalSignature
 extendedKeyUsage = codeSigning
+[authority]
+basicConstraints = critical, CA:TRUE
+keyUsage = critical, keyCertSign, cRLSign
+[time_stamping]
+basicConstraints = CA:FALSE
+keyUsage = critical, digitalSignature
+extendedKeyUsage = critical, timeStamping
 """
 
 
@@ -32,28 +41,48 @@ def run(command, folder=None):
     subprocess.run(command, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def ca_folder(folder):
+    """A folder in which `openssl ca` keeps its records."""
+    os.makedirs(folder)
+    with open(os.path.join(folder, "ca.cnf"), "w") as config:
+        config.write(CA_CONFIG)
+    open(os.path.join(folder, "index.txt"), "w").close()
+    with open(os.path.join(folder, "serial"), "w") as serial:
+        serial.write("%s\n" % secrets.token_hex(8))
+    return folder
+
+
+def issue(work, name, key, extensions, expired=False, issuer=None):
+    """Certifies the key (a PEM file) for CN=name, signed by issuer ((certificate, key)) or by
+    itself; returns the certificate's path."""
+    request, certificate = os.path.join(work, name + ".csr"), os.path.join(work, name + ".pem")
+    run(["openssl", "req", "-new", "-key", key, "-out", request, "-subj", "/CN=%s" % name], work)
+    dates = ["-startdate", "20200101000000Z", "-enddate", "20200201000000Z"] if expired else ["-days", "2"]
+    signer = ["-cert", issuer[0], "-keyfile", issuer[1]] if issuer else ["-selfsign", "-keyfile", key]
+    run(["openssl", "ca", "-batch", "-config", "ca.cnf", "-in", request, "-out", certificate, "-notext",
+         "-extensions", extensions] + signer + dates, work)
+    return certificate
+
+
+def make_key(path, algorithm="RSA"):
+    options = ["-pkeyopt", "rsa_keygen_bits:2048"] if algorithm == "RSA" else ["-pkeyopt", "ec_paramgen_curve:P-256"]
+    run(["openssl", "genpkey", "-algorithm", algorithm, "-out", path] + options)
+    return path
+
+
 def make_certificate(folder, name="signer", expired=False, extra_certificates=None):
     """Writes NAME.p12 (key, certificate and any extra certificates, a PEM file) and NAME.password
     into folder; returns both paths."""
     os.makedirs(folder, exist_ok=True)
-    work = os.path.join(folder, name + ".ca")
-    os.makedirs(work)
-    with open(os.path.join(work, "ca.cnf"), "w") as config:
-        config.write(CA_CONFIG)
-    open(os.path.join(work, "index.txt"), "w").close()
-    with open(os.path.join(work, "serial"), "w") as serial:
-        serial.write("01\n")
-    run(["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-out", "request.pem",
-         "-subj", "/CN=Throwaway test signer (%s)" % name], work)
-    dates = ["-startdate", "20200101000000Z", "-enddate", "20200201000000Z"] if expired else ["-days", "2"]
-    run(["openssl", "ca", "-batch", "-config", "ca.cnf", "-selfsign", "-keyfile", "key.pem", "-in", "request.pem",
-         "-out", "certificate.pem", "-extensions", "code_signing"] + dates, work)
+    work = ca_folder(os.path.join(folder, name + ".ca"))
+    key = make_key(os.path.join(work, "key.pem"))
+    certificate = issue(work, "Throwaway test signer (%s)" % name, key, "code_signing", expired)
     password_file = os.path.join(folder, name + ".password")
     with open(password_file, "w") as handle:
         handle.write(PASSWORD + "\n")
     p12 = os.path.join(folder, name + ".p12")
     extra = ["-certfile", extra_certificates] if extra_certificates else []
-    run(["openssl", "pkcs12", "-export", "-out", p12, "-inkey", "key.pem", "-in", "certificate.pem",
+    run(["openssl", "pkcs12", "-export", "-out", p12, "-inkey", key, "-in", certificate,
          "-passout", "file:" + password_file] + extra, work)
     return p12, password_file
 
@@ -83,11 +112,29 @@ ess_cert_id_alg = sha256
 """
 
 
-class TimeStampServer:
-    """An RFC 3161 server on 127.0.0.1 that answers with `openssl ts -reply`, signed by its own
-    self-signed certificate (self.certificate). Counts the requests it answered."""
+class Authority:
+    """A throwaway root and intermediate certificate authority, as a public one has: the
+    intermediate issues code-signing and time-stamping certificates."""
 
     def __init__(self, folder):
+        self.work = ca_folder(folder)
+        root_key = make_key(os.path.join(folder, "root.key"))
+        self.root = issue(self.work, "Throwaway root", root_key, "authority")
+        intermediate_key = make_key(os.path.join(folder, "intermediate.key"))
+        self.intermediate = issue(self.work, "Throwaway intermediate", intermediate_key, "authority",
+                                  issuer=(self.root, root_key))
+        self.issuer = (self.intermediate, intermediate_key)
+
+    def issue(self, name, key, extensions="code_signing", expired=False):
+        return issue(self.work, name, key, extensions, expired, self.issuer)
+
+
+class TimeStampServer:
+    """An RFC 3161 server on 127.0.0.1 that answers with `openssl ts -reply`, signed by a certificate
+    (self.certificate) of the authority given or, without, its own self-signed one. Counts the
+    requests it answered."""
+
+    def __init__(self, folder, authority=None):
         self.folder = folder
         self.requests = 0
         os.makedirs(folder)
@@ -95,9 +142,14 @@ class TimeStampServer:
             config.write(TSA_CONFIG)
         with open(os.path.join(folder, "serial"), "w") as serial:
             serial.write("01\n")
-        run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "tsa.key", "-out", "tsa.pem",
-             "-days", "2", "-subj", "/CN=Throwaway time-stamp server", "-config", "tsa.cnf",
-             "-extensions", "time_stamping"], folder)
+        if authority:
+            key = make_key(os.path.join(folder, "tsa.key"))
+            os.rename(authority.issue("Throwaway time-stamp server", key, "time_stamping"),
+                      os.path.join(folder, "tsa.pem"))
+        else:
+            run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "tsa.key", "-out", "tsa.pem",
+                 "-days", "2", "-subj", "/CN=Throwaway time-stamp server", "-config", "tsa.cnf",
+                 "-extensions", "time_stamping"], folder)
         self.certificate = os.path.join(folder, "tsa.pem")
         server = self
 
@@ -126,3 +178,45 @@ class TimeStampServer:
     def close(self):
         self.http.shutdown()
         self.http.server_close()
+
+
+SOFTHSM_MODULE = "/usr/lib/softhsm/libsofthsm2.so"
+
+
+class SoftToken:
+    """A SoftHSM2 token in folder, its random PIN in a file only its owner reads (self.pin_file),
+    and keys imported onto it. Point SOFTHSM2_CONF at self.config in every process that uses it.
+    The PINs reach the setup tools through their environment (env:NAME), never a command line."""
+
+    def __init__(self, folder, label):
+        self.folder, self.label = folder, label
+        self.pin = "".join(secrets.choice("0123456789") for _ in range(12))
+        os.makedirs(os.path.join(folder, "tokens"))
+        self.config = os.path.join(folder, "softhsm2.conf")
+        with open(self.config, "w") as config:
+            config.write("directories.tokendir = %s\nobjectstore.backend = file\nlog.level = ERROR\n"
+                         % os.path.join(folder, "tokens"))
+        self.pin_file = os.path.join(folder, "pin")
+        with open(os.open(self.pin_file, os.O_WRONLY | os.O_CREAT, 0o600), "w") as handle:
+            handle.write(self.pin + "\n")
+        self.environment = dict(os.environ, SOFTHSM2_CONF=self.config, TOKEN_PIN=self.pin,
+                                TOKEN_SO_PIN=secrets.token_hex(8))
+        self.tool("--init-token", "--slot-index", "0", "--label", label, "--so-pin", "env:TOKEN_SO_PIN")
+        self.tool("--token-label", label, "--init-pin", "--login", "--login-type", "so", "--so-pin",
+                  "env:TOKEN_SO_PIN", "--new-pin", "env:TOKEN_PIN")
+
+    def tool(self, *arguments):
+        subprocess.run(["pkcs11-tool", "--module", SOFTHSM_MODULE] + list(arguments), env=self.environment,
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def import_key(self, key, key_id, label):
+        """Puts the private key of the PEM file key on the token, with its public key beside it, and
+        deletes the file. Returns the key's URI."""
+        for kind, options in (("privkey", []), ("pubkey", ["-pubout"])):
+            der = key + "." + kind
+            run(["openssl", "pkey", "-in", key, "-outform", "DER", "-out", der] + options)
+            self.tool("--token-label", self.label, "--login", "--pin", "env:TOKEN_PIN", "--write-object", der,
+                      "--type", kind, "--id", key_id, "--label", label)
+            os.remove(der)
+        os.remove(key)
+        return "pkcs11:token=%s;object=%s" % (self.label.replace(" ", "%20"), label)
