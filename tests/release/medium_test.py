@@ -116,8 +116,8 @@ class Medium(unittest.TestCase):
         cls.scratch = os.path.join(SCRATCH, "medium")
         shutil.rmtree(cls.scratch, ignore_errors=True)
         cls.setup = make_setup_folder(os.path.join(cls.scratch, "setup"))
-        # xorriso must record every name exactly even where the locale is plain C.
         cls.release = make_executables(os.path.join(cls.scratch, "release"))
+        # xorriso must record every name exactly even where the locale is plain C.
         cls.messages = write_medium(cls.release, cls.setup, LC_ALL="C", LANG="C", SOURCE_DATE_EPOCH=None)
 
     def test_the_media_hold_exactly_the_tree_and_labels(self):
