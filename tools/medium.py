@@ -100,11 +100,11 @@ def check_name(name, path):
     problem = None
     for character in name:
         if character in FORBIDDEN_CHARACTERS:
-            problem = "holds %r, which Windows does not allow in names" % character
+            problem = "holds '%s', which Windows does not allow in names" % character
         elif ord(character) < 0x20:
             problem = "holds the control character U+%04X, which Windows does not allow in names" % ord(character)
         elif character in JOLIET_FORBIDDEN_CHARACTERS or ord(character) > 0xFFFF:
-            problem = "holds %r, which the disc's Joliet names cannot record" % character
+            problem = "holds '%s', which the disc's Joliet names cannot record" % character
         if problem:
             break
     if problem is None and name[-1] in " .":

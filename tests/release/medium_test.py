@@ -419,7 +419,7 @@ class ReleaseWithMedium(unittest.TestCase):
         ]
         cases += [("Windows forbids %r" % character, lambda character=character: folder_with("a%sb" % character), [],
                    ".*/a%sb: the name holds '%s', which Windows does not allow in names"
-                   % (re.escape(character), re.escape(character.replace("\\", "\\\\"))))
+                   % (re.escape(character), re.escape(character)))
                   for character in '<>:"\\|?*']
         cases.append(("SOURCE_DATE_EPOCH not a number", folder_with, [],
                       "SOURCE_DATE_EPOCH='yesterday' is not a number of seconds since 1970",
