@@ -131,7 +131,10 @@ def installer_tree(folder):
     if not os.path.isdir(folder):
         raise MediumError("the installer folder %s is not a folder" % shown(folder))
     entries = []
-    walk(os.fsencode(folder), (), entries)
+    try:
+        walk(os.fsencode(folder), (), entries)
+    except OSError as error:
+        raise MediumError("cannot read %s: %s" % (shown(error.filename or folder), error.strerror))
     installers = [entry for entry in entries if len(entry.names) == 1 and not entry.is_folder
                   and entry.names[0].lower() == INSTALLER.lower()]
     if not installers:
@@ -154,10 +157,10 @@ def walk(folder, names, entries):
         if kind:
             raise MediumError("%s is %s; the medium takes only files and folders" % (shown(path), kind))
         check_name(name, path)
-        if joliet_path_bytes((INSTALLER_FOLDER,) + names + (name,)) > JOLIET_PATH_BYTES:
+        length = joliet_path_bytes((INSTALLER_FOLDER,) + names + (name,))
+        if length > JOLIET_PATH_BYTES:
             raise MediumError("%s: the path on the disc is too long for its Joliet names (%d bytes, at most %d)"
-                              % (shown(path), joliet_path_bytes((INSTALLER_FOLDER,) + names + (name,)),
-                                 JOLIET_PATH_BYTES))
+                              % (shown(path), length, JOLIET_PATH_BYTES))
         # Windows tells names apart without regard to case.
         folded = windows_case(name)
         if folded in seen:
@@ -198,7 +201,7 @@ def sectors(size):
 def check(setup_folder, label):
     """Everything that can be judged before the build; returns the installer tree."""
     check_label(label)
-    media_time(os.environ)
+    media_time(os.environ)  # refuses a SOURCE_DATE_EPOCH that is not a number
     entries = installer_tree(setup_folder)
     # The files' own sectors alone: the exact size is known once the executables are built.
     least = SECTOR * sum(sectors(entry.size) for entry in entries)
@@ -242,8 +245,12 @@ def xorriso_command(iso, content, setup_folder, autorun, label, when):
 
 
 def run_xorriso(command, failure):
+    # Every time is given on the command line; xorriso would also read
+    # SOURCE_DATE_EPOCH itself, and fail on a value beyond its own range.
+    environment = dict(os.environ)
+    environment.pop("SOURCE_DATE_EPOCH", None)
     result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                            errors="replace")
+                            errors="replace", env=environment)
     if result.returncode != 0:
         raise MediumError("%s (xorriso exit code %d)\n%s" % (failure, result.returncode, result.stdout.rstrip()))
     return result.stdout
