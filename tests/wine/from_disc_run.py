@@ -127,6 +127,7 @@ class DiscRuns:
         if got is None:
             problems.append("expected start did not happen: no %s" % record)
         else:
+            print("        started: %s" % ", ".join("%s=%s" % (key, got.get(key)) for key in sorted(want)), flush=True)
             problems += ["%s: got %r, expected %r" % (key, got.get(key), value) for key, value in want.items()
                          if got.get(key) != value]
         return problems + self.explanation(verdict_of_start(got, "shell" if way == "app" else way))
