@@ -79,6 +79,7 @@ class DiscRuns:
         self.work = work
         self.mount = mount
         self.device = device
+        self.notes = []  # what the last check found, shown after its verdict
 
     def set_up(self):
         # The guest shows the disc's Joliet names, exactly as given.
@@ -127,7 +128,7 @@ class DiscRuns:
         if got is None:
             problems.append("expected start did not happen: no %s" % record)
         else:
-            print("        started: %s" % ", ".join("%s=%s" % (key, got.get(key)) for key in sorted(want)), flush=True)
+            self.notes.append("started: " + ", ".join("%s=%s" % (key, got.get(key)) for key in sorted(want)))
             problems += ["%s: got %r, expected %r" % (key, got.get(key), value) for key, value in want.items()
                          if got.get(key) != value]
         return problems + self.explanation(verdict_of_start(got, "shell" if way == "app" else way))
@@ -138,6 +139,7 @@ class DiscRuns:
         exit_code = self.prefix.run("D:\\launcher-explain.exe", stdout_path=output)
         with open(output, "rb") as handle:
             verdict = read_verdict(handle.read().decode("cp1252", errors="replace"))
+        self.notes.append("explained: " + ", ".join("%s %s" % item for item in verdict.items()))
         problems = ["explanation started something: %s" % found for found in self.records()]
         if exit_code != 0:
             problems.append("explanation: exit code %d, expected 0" % exit_code)
@@ -151,6 +153,7 @@ class DiscRuns:
         with open(output, "rb") as handle:
             text = handle.read().decode("cp1252", errors="replace")
         wanted = "Volume in drive D is %s" % LABEL
+        self.notes.append("vol D: " + " / ".join(text.split("\r\n")[:2]).strip())
         return [] if wanted in text.splitlines() else ["vol D: says %r, expected a line %r" % (text, wanted)]
 
 
@@ -168,10 +171,11 @@ def run_on_disc(args):
         runs.set_up()
         for name, check in checks:
             began = time.monotonic()
+            runs.notes = []
             problems = check()
             print("%s  %-80s %5.1f s" % ("FAIL" if problems else "ok  ", name, time.monotonic() - began), flush=True)
-            for problem in problems:
-                print("        " + problem)
+            for line in problems + runs.notes:
+                print("        " + line)
             failed += 1 if problems else 0
     except SetupError as error:
         print("could not set up the runs from the disc: %s" % error)
