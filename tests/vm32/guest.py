@@ -8,6 +8,8 @@
     guest.py wine SCRIPT ARGS...    run a Wine script of the project (the suite's
                                     runner, the demo) inside, on the Wine prefix
                                     made with the image
+    guest.py --cdrom ISO run|wine   the same with the disc image ISO in the guest's
+                                    CD-ROM drive, mounted read-only at /mnt/cdrom
 
 The image is built by build_image.sh (as root) from Debian's packages and kept
 under ${XDG_CACHE_HOME:-~/.cache}/pictavera-launcher/vm32/, named after a hash
@@ -21,6 +23,10 @@ exit status come back through files on a control share; guest.py prints the
 output as it comes and exits with that status. A guest that does not boot,
 ends without a status or runs out of time, and an image that cannot be
 built, fail loudly with the end of the guest's console.
+
+A disc image given with --cdrom sits in an IDE CD-ROM drive (/dev/sr0 inside)
+and is mounted read-only before COMMAND runs, with Rock Ridge off, so that the
+guest shows its Joliet names, the ones Windows reads.
 """
 import argparse
 import fcntl
@@ -45,6 +51,10 @@ GUEST_WINE_OPTIONS = ["--prefix", "/root/.wine"]
 # /tmp among them: the wineserver keeps its socket there, which a share cannot hold.
 GUEST_SYSTEM = ["/", "/bin", "/boot", "/dev", "/etc", "/home", "/lib", "/lib32", "/lib64", "/mnt", "/opt", "/proc",
                 "/root", "/run", "/sbin", "/sys", "/tmp", "/usr", "/var"]
+
+# Where a disc given with --cdrom appears inside.
+CDROM_DEVICE = "/dev/sr0"
+CDROM_MOUNT = "/mnt/cdrom"
 
 BOOT_SECONDS = 300       # from qemu's start to the guest running the script
 IMAGE_BUILD_SECONDS = 1500   # packages; the first boot that makes the prefix has as long
@@ -93,7 +103,7 @@ def hardware_acceleration():
     return ("vmx" in flags or "svm" in flags) and os.access("/dev/kvm", os.R_OK | os.W_OK)
 
 
-def qemu_command(image, control, shares, writable=False):
+def qemu_command(image, control, shares, writable=False, cdrom=None):
     if hardware_acceleration():
         machine = ["-accel", "kvm", "-cpu", "host"]
     else:
@@ -109,13 +119,26 @@ def qemu_command(image, control, shares, writable=False):
         "-virtfs", "local,path=%s,mount_tag=vm32,security_model=none" % control]
     for number, folder in enumerate(shares):
         command += ["-virtfs", "local,path=%s,mount_tag=share%d,security_model=none" % (folder, number)]
+    if cdrom:
+        # A comma in a file name is written twice in qemu's options.
+        command += ["-drive", "file=%s,format=raw,media=cdrom,readonly=on,if=ide" % cdrom.replace(",", ",,")]
     return command
 
 
-def boot(image, script, shares=(), timeout=3600, writable=False, echo=True):
-    """Boots the guest once, runs the shell `script` in it and returns its exit
-    status, printing its output as it comes when `echo`. Raises GuestError with
-    the console's tail when the guest does not get that far."""
+def cdrom_mount():
+    """The shell lines that mount the disc in the CD-ROM drive: the drivers are
+    modules of the guest's kernel, and the device appears once the drive is probed."""
+    return ["modprobe sr_mod", "modprobe isofs",
+            "for wait in $(seq 100); do [ -b %s ] && break; sleep 0.1; done" % CDROM_DEVICE,
+            "mkdir -p %s" % CDROM_MOUNT,
+            "mount -t iso9660 -o ro,norock %s %s" % (CDROM_DEVICE, CDROM_MOUNT)]
+
+
+def boot(image, script, shares=(), timeout=3600, writable=False, echo=True, cdrom=None):
+    """Boots the guest once, with the disc image `cdrom` in its CD-ROM drive
+    when given, runs the shell `script` in it and returns its exit status,
+    printing its output as it comes when `echo`. Raises GuestError with the
+    console's tail when the guest does not get that far."""
     control = tempfile.mkdtemp(prefix="vm32-")
     try:
         mounts = ["set -e"]
@@ -123,11 +146,13 @@ def boot(image, script, shares=(), timeout=3600, writable=False, echo=True):
             mounts.append("mkdir -p %s" % shlex.quote(folder))
             mounts.append("mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000,cache=mmap share%d %s"
                           % (number, shlex.quote(folder)))
+        if cdrom:
+            mounts += cdrom_mount()
         with open(os.path.join(control, "run"), "w") as handle:
             handle.write("\n".join(mounts + ["set +e", script]) + "\n")
         console = os.path.join(control, "console.log")
         output_path = os.path.join(control, "output")
-        process = subprocess.Popen(qemu_command(image, control, shares, writable), stdin=subprocess.DEVNULL,
+        process = subprocess.Popen(qemu_command(image, control, shares, writable, cdrom), stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         started = time.monotonic()
         shown = 0
@@ -246,16 +271,16 @@ def guest_system(folder):
     return folder in GUEST_SYSTEM or folder.startswith(("/proc/", "/sys/", "/dev/"))
 
 
-def run(command, timeout, guest_options=()):
+def run(command, timeout, guest_options=(), cdrom=None):
     """Runs command, with guest_options (paths of the guest's own) after its
-    first two words, in the guest."""
+    first two words, in the guest, with the disc image `cdrom` mounted."""
     image = ensure_image()
     shares = shares_for(command)
     command = command[:2] + list(guest_options) + command[2:]
     folder = PROJECT if guest_system(os.getcwd()) else os.getcwd()
     script = "cd %s && exec %s" % (shlex.quote(folder), " ".join(shlex.quote(part) for part in command))
     started = time.monotonic()
-    status = boot(image, script, shares, timeout=timeout)
+    status = boot(image, script, shares, timeout=timeout, cdrom=cdrom)
     print("guest: booted, ran and powered off in %.0f s" % (time.monotonic() - started), flush=True)
     return status
 
@@ -263,6 +288,8 @@ def run(command, timeout, guest_options=()):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--timeout", type=int, default=2400, help="seconds the guest may run (default 2400)")
+    parser.add_argument("--cdrom", metavar="ISO",
+                        help="put this disc image into the guest's CD-ROM drive, mounted at %s" % CDROM_MOUNT)
     commands = parser.add_subparsers(dest="what", required=True)
     commands.add_parser("image", help="build the guest image if this machine lacks it")
     run_parser = commands.add_parser("run", help="run a command in the guest")
@@ -275,13 +302,18 @@ def main():
         if args.what == "image":
             print("guest: image %s" % ensure_image())
             return 0
+        cdrom = None
+        if args.cdrom:
+            cdrom = os.path.abspath(args.cdrom)
+            if not os.path.isfile(cdrom):
+                parser.error("--cdrom: %s is not a file" % args.cdrom)
         if args.what == "run":
             if not args.command:
                 parser.error("run needs a command")
-            return run(args.command, args.timeout)
+            return run(args.command, args.timeout, cdrom=cdrom)
         script = os.path.abspath(args.script)
         # The guest's options come first, so that the caller's own win.
-        return run(["python3", script] + args.arguments, args.timeout, GUEST_WINE_OPTIONS)
+        return run(["python3", script] + args.arguments, args.timeout, GUEST_WINE_OPTIONS, cdrom)
     except GuestError as error:
         print("guest: FAILED: %s" % error, flush=True)
         return 1

@@ -6,7 +6,10 @@
  * working folder as Windows holds them (in their long form) and its wide
  * command line. The ANSI form of a path the code page cannot write is a
  * look-alike, so the record is written at, and names, the wide path: a
- * program at a look-alike path records itself as that other program. */
+ * program at a look-alike path records itself as that other program. Where no
+ * file can be created beside it (a read-only disc), the record goes into the
+ * folder that the environment variable RECORD_STUB_FOLDER names, as
+ * "<its file name>.record"; the launcher passes its environment on. */
 #include <windows.h>
 
 static char utf8[4 * 32768];
@@ -37,6 +40,26 @@ static void LongForm(const WCHAR* path, WCHAR* target, DWORD capacity)
     }
 }
 
+static HANDLE CreateRecordInFolderOfEnvironment(const WCHAR* path)
+{
+    WCHAR record[2 * MAX_PATH + 16] = {0};
+    const WCHAR* name = path;
+    const WCHAR* at;
+    DWORD length = GetEnvironmentVariableW(L"RECORD_STUB_FOLDER", record, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return INVALID_HANDLE_VALUE;
+    }
+    for (at = path; *at != 0; ++at) {
+        if (*at == L'\\') {
+            name = at + 1;
+        }
+    }
+    lstrcatW(record, L"\\");
+    lstrcatW(record, name);
+    lstrcatW(record, L".record");
+    return CreateFileW(record, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+}
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR arguments, int showCommand)
 {
     char path[MAX_PATH + 1] = {0};
@@ -58,6 +81,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR arguments, int 
     wsprintfA(show, "%d", showCommand);
 
     file = CreateFileW(record, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) {
+        file = CreateRecordInFolderOfEnvironment(widePath);
+    }
     if (file == INVALID_HANDLE_VALUE) {
         return 3;
     }
