@@ -32,6 +32,11 @@ TEST(ToExactAnsi, WritesAPathOnlyWhereTheCodePageHasEveryCharacter)
         {932, L"D:\\ソ\\x", "D:\\\x83\x5C\\x"},
         {932, L"D:\\café", nullptr},
         {65001, L"D:\\Účty", "D:\\\xC3\x9A\xC4\x8Dty"},
+        {1252, L"č", nullptr},  // a look-alike in the first character is a look-alike too
+        {1252, L"", ""},
+        // A character beyond the 16 bits of one UTF-16 unit: one '?' under 1252, four bytes in UTF-8.
+        {1252, std::wstring(L"D:\\") + wchar_t(0xD83D) + wchar_t(0xDE00), nullptr},
+        {65001, std::wstring(L"D:\\") + wchar_t(0xD83D) + wchar_t(0xDE00), "D:\\\xF0\x9F\x98\x80"},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.codePage) + " " + Utf8Of(c.path));
@@ -131,6 +136,14 @@ TEST(ExactDrive, IsALetterAndAColonOrNothing)
     EXPECT_STREQ("", drive);
     ExactDrive("E:", drive);
     EXPECT_STREQ("E:", drive);
+    for (const char* edge : {"A:", "Z:", "a:", "z:"}) {
+        ExactDrive(edge, drive);
+        EXPECT_STREQ(edge, drive);
+    }
+    for (const char* notADrive : {"@:", "[:", "`:", "{:"}) {  // the characters around the letters
+        ExactDrive(notADrive, drive);
+        EXPECT_STREQ("", drive);
+    }
 }
 
 }  // namespace

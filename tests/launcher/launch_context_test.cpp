@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -142,6 +143,42 @@ TEST(LaunchContext, OwnPathTheCodePageCannotWriteIsUsedInAnExactFormOrNotAtAll)
         EXPECT_STREQ(c.drive, context.drive);
         EXPECT_STREQ(c.folder, context.folder);
         EXPECT_EQ(kCommandHead + c.drive + "\\}", std::string(context.commandParameters));
+    }
+}
+
+// A path Windows cut takes the route it took before: the folder is dropped,
+// the drive kept, and no other form of it is asked for.
+TEST(LaunchContext, CutPathIsNotAskedForInAnyOtherForm)
+{
+    FakeWindows windows;
+    windows.modulePath = "D:\\" + std::string(300, 'a') + "\\launch.exe";
+    const LaunchContext context = Build(windows);
+    EXPECT_TRUE(context.ownPathCut);
+    EXPECT_EQ(PathForm::Exact, context.ownPathForm);
+    EXPECT_STREQ("D:", context.drive);
+    EXPECT_EQ(0, std::count(windows.calls.begin(), windows.calls.end(), "GetModuleFileNameW"));
+}
+
+// A character beyond one UTF-16 unit (an emoji) takes two units in Windows'
+// wide form but one '?' in the ANSI form: the wide path can be cut while the
+// ANSI one fits. Then whether the ANSI path is exact cannot be told.
+TEST(LaunchContext, OwnPathCutOnlyInItsWideFormIsNotUsed)
+{
+    std::wstring folder;
+    for (int i = 0; i < 130; ++i) {
+        folder += wchar_t(0xD83D);
+        folder += wchar_t(0xDE00);
+    }
+    for (const bool likeWindowsXp : {false, true}) {
+        FakeWindows windows;
+        windows.modulePathWide = L"D:\\" + folder + L"\\launch.exe";
+        windows.cutsPathLikeWindowsXp = likeWindowsXp;
+        ASSERT_LT(windows.ModulePathAnsi().size(), 260u);
+        const LaunchContext context = Build(windows);
+        EXPECT_FALSE(context.ownPathCut);
+        EXPECT_EQ(PathForm::None, context.ownPathForm);
+        EXPECT_STREQ("D:", context.drive);
+        EXPECT_STREQ("", context.folder);
     }
 }
 

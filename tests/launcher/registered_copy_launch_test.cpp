@@ -15,6 +15,8 @@ namespace {
 
 constexpr char kApp[] = "C:\\Program Files\\Pictavera\\Pictavera.exe";
 constexpr char kOtherApp[] = "C:\\Pictavera 2\\Pictavera.exe";
+// Under code page 1252 the č has only the look-alike c.
+const std::wstring kNotInCodePage = L"C:\\Účty\\app.exe";
 const std::string kParameters = kCommandHead + "D:\\}";
 
 bool Scan(FakeWindows& windows, const std::string& commandParameters = kParameters)
@@ -177,6 +179,41 @@ TEST(TryLaunchRegisteredCopy, PassesOverEntriesThatDoNotQualify)
              entry.values["AppName"] = {REG_EXPAND_SZ, std::string("%ProgramFiles%\\bad.exe") + '\0'};
          }},
         {"value of another type that names nothing", withAppName(std::string("\x01\x00\x00\x00", 4), REG_DWORD)},
+        {"bytes of another type fill the buffer without a terminator",
+         [&](FakeWindows& w, FakeKey& entry) {
+             const std::string full(260, 'a');
+             w.AddExecutable(full.substr(0, 259), PackVersion(2, 0, 24, 0));
+             w.AddExecutable(full.substr(0, 1), PackVersion(2, 0, 24, 0));
+             entry.values["AppName"] = {REG_BINARY, full};
+         }},
+        // The ANSI query gave the look-alike; what Windows holds cannot be had.
+        {"string query refused in its wide form",
+         [&](FakeWindows& w, FakeKey& entry) {
+             entry.values["AppName"] = {REG_SZ, "", kNotInCodePage + L'\0'};
+             w.AddExecutable(w.BestFitAnsi(kNotInCodePage), PackVersion(2, 0, 24, 0));
+             w.shortPaths[kNotInCodePage] = L"C:\\UCTY~1\\APP.EXE";
+             w.AddExecutable("C:\\UCTY~1\\APP.EXE", PackVersion(2, 0, 24, 0));
+             w.failingService = "RegQueryValueExW";
+         }},
+        {"string query refused in its wide form after writing a usable path and its size",
+         [&](FakeWindows& w, FakeKey& entry) {
+             entry.values["AppName"] = {REG_SZ, "", kNotInCodePage + L'\0'};
+             w.AddExecutable(w.BestFitAnsi(kNotInCodePage), PackVersion(2, 0, 24, 0));
+             w.shortPaths[kNotInCodePage] = L"C:\\UCTY~1\\APP.EXE";
+             w.AddExecutable("C:\\UCTY~1\\APP.EXE", PackVersion(2, 0, 24, 0));
+             entry.wideQueryFailsAfterWriting = true;
+         }},
+        // 130 characters beyond one UTF-16 unit: 130 bytes for the ANSI query, 260 wide units without a terminator.
+        {"wide form fills its buffer without a terminator",
+         [&](FakeWindows& w, FakeKey& entry) {
+             std::wstring held;
+             for (int i = 0; i < 130; ++i) {
+                 held += wchar_t(0xD83D);
+                 held += wchar_t(0xDE00);
+             }
+             entry.values["AppName"] = {REG_SZ, "", held};
+             w.AddExecutable(w.BestFitAnsi(held), PackVersion(2, 0, 24, 0));
+         }},
     };
     for (const Case& c : cases) {
         FakeWindows windows;
@@ -214,15 +251,17 @@ TEST(TryLaunchRegisteredCopy, EnumerationErrorEndsTheScan)
 
 TEST(TryLaunchRegisteredCopy, AppNameWithoutTerminatorEndsWhereItsDataEnds)
 {
-    for (std::size_t length : {std::string(kApp).size(), std::size_t{259}}) {
-        FakeWindows windows;
-        std::string path = kApp;
-        path.resize(length, 'p');
-        FakeKey& entry = windows.AddInstallEntry("{A}", "");
-        entry.values["AppName"] = {REG_SZ, path};  // no terminator stored
-        windows.AddExecutable(path, PackVersion(2, 0, 24, 0));
-        EXPECT_TRUE(Scan(windows)) << "length " << length;
-        ExpectShellStart(windows, path, kParameters, nullptr);
+    for (const DWORD type : {REG_SZ, REG_BINARY}) {
+        for (std::size_t length : {std::string(kApp).size(), std::size_t{259}}) {
+            FakeWindows windows;
+            std::string path = kApp;
+            path.resize(length, 'p');
+            FakeKey& entry = windows.AddInstallEntry("{A}", "");
+            entry.values["AppName"] = {type, path};  // no terminator stored
+            windows.AddExecutable(path, PackVersion(2, 0, 24, 0));
+            EXPECT_TRUE(Scan(windows)) << "length " << length;
+            ExpectShellStart(windows, path, kParameters, nullptr);
+        }
     }
 }
 
@@ -235,6 +274,36 @@ TEST(TryLaunchRegisteredCopy, AppNameOf259BytesAndTerminatorFillsTheBuffer)
     windows.AddExecutable(path, PackVersion(2, 0, 24, 0));
     EXPECT_TRUE(Scan(windows));
     ExpectShellStart(windows, path, kParameters, nullptr);
+}
+
+// The bound on the value is the ANSI one: a string whose ANSI form does not
+// fit is passed over, even where its wide form and a short path would.
+TEST(TryLaunchRegisteredCopy, AppNameTooLongInTheCodePageIsPassedOverWhateverItsOtherForms)
+{
+    FakeWindows windows;
+    windows.ansiCodePage = 932;
+    const std::wstring path = L"C:\\" + std::wstring(200, L'ソ') + L".exe";  // 207 characters, 407 bytes
+    windows.AddInstallEntryWide("{A}", path);
+    windows.shortPaths[path] = L"C:\\SOSOSO~1.EXE";
+    windows.AddExecutable("C:\\SOSOSO~1.EXE", PackVersion(2, 0, 24, 0));
+    windows.AddInstallEntry("next", kApp);
+    windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
+    EXPECT_TRUE(Scan(windows));
+    ExpectShellStart(windows, kApp, kParameters, nullptr);
+}
+
+// A string that fills the buffer exactly is written exactly like any other.
+TEST(TryLaunchRegisteredCopy, AppNameOf259BytesTheCodePageCannotWriteStartsThroughItsShortPath)
+{
+    FakeWindows windows;
+    const std::wstring path = L"C:\\Účty\\" + std::wstring(247, L'p') + L".exe";
+    ASSERT_EQ(259u, windows.BestFitAnsi(path).size());
+    windows.AddInstallEntryWide("{A}", path);
+    windows.AddExecutable(windows.BestFitAnsi(path), PackVersion(2, 0, 24, 0));  // the look-alike
+    windows.shortPaths[path] = L"C:\\UCTY~1\\PPPPPP~1.EXE";
+    windows.AddExecutable("C:\\UCTY~1\\PPPPPP~1.EXE", PackVersion(2, 0, 24, 0));
+    EXPECT_TRUE(Scan(windows));
+    ExpectShellStart(windows, "C:\\UCTY~1\\PPPPPP~1.EXE", kParameters, nullptr);
 }
 
 TEST(TryLaunchRegisteredCopy, EnvironmentReferenceIsUsedLiterally)

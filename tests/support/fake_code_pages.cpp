@@ -119,11 +119,25 @@ std::pair<unsigned long, std::size_t> DecodeUtf8(const std::string& bytes, std::
 
 }  // namespace
 
+bool IsHighSurrogate(wchar_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(wchar_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 AnsiText WriteInCodePage(const CodePageModel& page, const std::wstring& wide, bool bestFit)
 {
     const Table& table = TableOf(page.codePage);
     AnsiText text;
-    for (const wchar_t character : wide) {
+    for (std::size_t at = 0; at < wide.size(); ++at) {
+        const wchar_t character = wide[at];
+        // Windows holds text in UTF-16: a surrogate pair is one character, beyond every table here.
+        const bool pair = IsHighSurrogate(character) && at + 1 < wide.size() && IsLowSurrogate(wide[at + 1]);
+        const bool lone = !pair && (IsHighSurrogate(character) || IsLowSurrogate(character));
         if (character >= kRawByteBase) {
             const auto raw = static_cast<unsigned long>(character - kRawByteBase);
             if (raw > 0xFF) {
@@ -132,18 +146,22 @@ AnsiText WriteInCodePage(const CodePageModel& page, const std::wstring& wide, bo
             text.bytes += static_cast<char>(raw & 0xFF);
         } else if (character < 0x80) {
             text.bytes += static_cast<char>(character);
-        } else if (page.codePage == CP_UTF8) {
-            AppendUtf8(text.bytes, static_cast<unsigned long>(character));
+        } else if (page.codePage == CP_UTF8 && !lone) {
+            const unsigned long codePoint = pair ? 0x10000 + ((static_cast<unsigned long>(character) - 0xD800) << 10) +
+                                                       (static_cast<unsigned long>(wide[at + 1]) - 0xDC00)
+                                                 : static_cast<unsigned long>(character);
+            AppendUtf8(text.bytes, codePoint);
         } else if (auto exact = table.exact.find(character); exact != table.exact.end()) {
             text.bytes += exact->second;
         } else if (auto lookAlike = table.bestFit.find(character); bestFit && lookAlike != table.bestFit.end()) {
             text.bytes += lookAlike->second;
             text.exact = false;
         } else {
-            text.bytes += '?';
+            text.bytes += page.codePage == CP_UTF8 ? "\xEF\xBF\xBD" : "?";  // U+FFFD for a lone surrogate
             text.exact = false;
             text.usedDefault = true;
         }
+        at += pair ? 1 : 0;
     }
     return text;
 }
@@ -161,7 +179,14 @@ std::wstring ReadInCodePage(const CodePageModel& page, const std::string& bytes)
         }
         if (page.codePage == CP_UTF8) {
             const auto [value, length] = DecodeUtf8(bytes, at);
-            wide += length > 0 ? static_cast<wchar_t>(value) : static_cast<wchar_t>(kRawByteBase + first);
+            if (length == 0) {
+                wide += static_cast<wchar_t>(kRawByteBase + first);
+            } else if (value > 0xFFFF) {
+                wide += static_cast<wchar_t>(0xD800 + ((value - 0x10000) >> 10));
+                wide += static_cast<wchar_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
+            } else {
+                wide += static_cast<wchar_t>(value);
+            }
             at += length > 0 ? length : 1;
             continue;
         }

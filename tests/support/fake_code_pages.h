@@ -10,7 +10,8 @@
 // character outside the table) read as a private value above the Unicode
 // range and are written back as the same bytes, so that any byte string the
 // tests give as an ANSI path reads back exactly, as the ANSI path of a real
-// file does.
+// file does. Wide text is UTF-16 as on Windows: a surrogate pair is one
+// character (two units, one '?' in a code page that lacks it).
 #pragma once
 
 #include "platform/windows_types.h"

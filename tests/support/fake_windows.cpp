@@ -112,10 +112,10 @@ DWORD WINAPI FakeGetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size)
     return AnswerModulePath(w, w.ModulePathWide(), fileName, size);
 }
 
-// The part of `wide` before its terminator, or its first `length` characters.
+// The part of `wide` before its terminator (length -1), or its first `length` characters.
 std::wstring WideArgument(LPCWSTR wide, int length)
 {
-    if (length < 0) {
+    if (length == -1) {
         return std::wstring(wide);
     }
     return std::wstring(wide, static_cast<std::size_t>(length));
@@ -147,11 +147,13 @@ int WINAPI FakeWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int
                                    int byteCapacity, LPCSTR defaultChar, LPBOOL usedDefaultChar)
 {
     FakeWindows& w = FakeWindows::Current();
-    const std::wstring text = wide != nullptr ? WideArgument(wide, wideLength) : L"";
+    const std::wstring text = wide != nullptr && wideLength >= -1 ? WideArgument(wide, wideLength) : L"";
     w.lastConverted = text;
     const bool fails = w.NextCallFails("WideCharToMultiByte", Utf8Of(text));
     const UINT page = codePage == CP_ACP ? w.ansiCodePage : codePage;
-    if (fails || wide == nullptr || byteCapacity < 0 || RefusedForUtf8(page, flags, defaultChar, usedDefaultChar)) {
+    // Of the negative lengths only -1 (up to the terminator) is valid.
+    if (fails || wide == nullptr || wideLength < -1 || byteCapacity < 0 ||
+        RefusedForUtf8(page, flags, defaultChar, usedDefaultChar)) {
         return 0;
     }
     const bool bestFit = (flags & WC_NO_BEST_FIT_CHARS) == 0;
@@ -164,7 +166,7 @@ int WINAPI FakeWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int
             byte = byte == '?' && usedDefault ? defaultChar[0] : byte;
         }
     }
-    if (wideLength < 0) {
+    if (wideLength == -1) {
         written += '\0';
     }
     if (usedDefaultChar != nullptr) {
@@ -182,18 +184,20 @@ int WINAPI FakeWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int
     return static_cast<int>(written.size());
 }
 
-int WINAPI FakeMultiByteToWideChar(UINT codePage, DWORD /*flags*/, LPCSTR bytes, int byteLength, LPWSTR wide,
+int WINAPI FakeMultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR bytes, int byteLength, LPWSTR wide,
                                    int wideCapacity)
 {
     FakeWindows& w = FakeWindows::Current();
+    constexpr DWORD kErrorOnInvalidCharacters = 0x08;  // MB_ERR_INVALID_CHARS, the one flag UTF-8 takes
+    const UINT page = codePage == CP_ACP ? w.ansiCodePage : codePage;
     // Named after the text whose written form it reads back, when it does.
-    if (w.NextCallFails("MultiByteToWideChar", Utf8Of(w.lastConverted)) || bytes == nullptr || wideCapacity < 0) {
+    if (w.NextCallFails("MultiByteToWideChar", Utf8Of(w.lastConverted)) || bytes == nullptr || byteLength < -1 ||
+        wideCapacity < 0 || (page == CP_UTF8 && (flags & ~kErrorOnInvalidCharacters) != 0)) {
         return 0;
     }
-    const UINT page = codePage == CP_ACP ? w.ansiCodePage : codePage;
-    std::string text = byteLength < 0 ? std::string(bytes) : std::string(bytes, static_cast<std::size_t>(byteLength));
+    std::string text = byteLength == -1 ? std::string(bytes) : std::string(bytes, static_cast<std::size_t>(byteLength));
     std::wstring read = page == w.ansiCodePage ? w.ReadAnsi(text) : std::wstring();
-    if (byteLength < 0) {
+    if (byteLength == -1) {
         read += L'\0';
     }
     if (wideCapacity == 0) {
@@ -414,7 +418,7 @@ std::string WideQueryData(const FakeWindows& w, const FakeValue& value)
 // RegQueryValueExA and RegQueryValueExW: the same answers, with the value's
 // data as the one or the other hands it over.
 LSTATUS QueryValue(const char* service, HKEY key, const std::string& valueName, LPDWORD reserved, LPDWORD type,
-                   LPBYTE data, LPDWORD dataSize, std::string (*dataOf)(const FakeWindows&, const FakeValue&))
+                   LPBYTE data, LPDWORD dataSize, bool wideQuery)
 {
     FakeWindows& w = FakeWindows::Current();
     auto open = w.handles.find(key);
@@ -427,8 +431,10 @@ LSTATUS QueryValue(const char* service, HKEY key, const std::string& valueName, 
     }
     FakeKey& node = *open->second.key;
     auto value = node.values.find(valueName);
+    auto dataOf = wideQuery ? &WideQueryData : &AnsiQueryData;
     const std::string content = value != node.values.end() ? dataOf(w, value->second) : std::string();
-    if (node.queryFailsAfterWriting && value != node.values.end() && data != nullptr && content.size() <= *dataSize) {
+    const bool failsAfterWriting = node.queryFailsAfterWriting || (wideQuery && node.wideQueryFailsAfterWriting);
+    if (failsAfterWriting && value != node.values.end() && data != nullptr && content.size() <= *dataSize) {
         std::memcpy(data, content.data(), content.size());
         *dataSize = static_cast<DWORD>(content.size());
         return ERROR_ACCESS_DENIED;
@@ -468,14 +474,14 @@ LSTATUS WINAPI FakeRegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved
                                     LPDWORD dataSize)
 {
     return QueryValue("RegQueryValueExA", key, valueName != nullptr ? valueName : "", reserved, type, data, dataSize,
-                      &AnsiQueryData);
+                      false);
 }
 
 LSTATUS WINAPI FakeRegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                                     LPDWORD dataSize)
 {
     return QueryValue("RegQueryValueExW", key, Utf8Of(valueName != nullptr ? valueName : L""), reserved, type, data,
-                      dataSize, &WideQueryData);
+                      dataSize, true);
 }
 
 // A failing RegCloseKey still closes the handle, as with HeapFree.

@@ -83,6 +83,8 @@ struct FakeKey {
     bool queryFails = false;
     // A refused query that still wrote the value and its size, both usable.
     bool queryFailsAfterWriting = false;
+    // The same for the wide query only.
+    bool wideQueryFailsAfterWriting = false;
 };
 
 // Four 16-bit numbers packed the way VS_FIXEDFILEINFO holds them.
