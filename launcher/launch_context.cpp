@@ -28,7 +28,6 @@ void ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own)
     own.path[sizeof own.path - 1] = '\0';
     own.found = own.path[0] != '\0';
     own.cut = own.found && count >= sizeof own.path;
-    own.form = PathForm::Exact;
     if (!own.found || own.cut) {
         return;
     }

@@ -35,8 +35,9 @@ struct OwnPath {
     PathBuffer path;  // the path, its short form, or for PathForm::None the exact drive alone, or empty
 };
 
-// Asks Windows for the launcher's path, through the ANSI interface and, when
-// that path is not cut, through the wide one, to write it exactly.
+// Fills a zero-filled `own`: asks Windows for the launcher's path, through the
+// ANSI interface and, when that path is not cut, through the wide one, to
+// write it exactly.
 void ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own);
 
 // Fills a zero-filled `context` from the launcher's own path.

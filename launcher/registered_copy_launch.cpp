@@ -4,7 +4,9 @@
 #include "launcher/path_buffer.h"
 #include "launcher/product_version.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -51,15 +53,14 @@ bool IsConvertedType(DWORD type)
 }
 
 // The AppName value as Windows holds it, under the same rules as ReadAppName.
+// Returns false, and `wide` is not to be used, when there is none.
 bool ReadWideAppName(const WindowsServices& os, HKEY entryKey, WidePathBuffer& wide)
 {
-    wide[0] = 0;
     DWORD type = REG_NONE;
     DWORD size = sizeof wide;
     const LSTATUS result =
         os.RegQueryValueExW(entryKey, kAppNameValueWide, nullptr, &type, reinterpret_cast<LPBYTE>(wide), &size);
     if (result != ERROR_SUCCESS || size > sizeof wide) {
-        wide[0] = 0;
         return false;
     }
     const std::size_t count = size / sizeof(WCHAR);
@@ -67,26 +68,17 @@ bool ReadWideAppName(const WindowsServices& os, HKEY entryKey, WidePathBuffer& w
         wide[count] = 0;
         return true;
     }
-    for (const WCHAR character : wide) {
-        if (character == 0) {
-            return true;
-        }
-    }
-    wide[0] = 0;
-    return false;
+    return std::find(std::begin(wide), std::end(wide), WCHAR{0}) != std::end(wide);
 }
 
 // Replaces the string AppName in `appName`, as the ANSI query gave it, by
 // the form of the path that names the real file (the path itself or its short
-// path, written exactly). Returns false, with `appName` empty, when there is none.
+// path, written exactly). Returns false when there is none: `appName` may
+// then be a look-alike and must not be used.
 bool UseExactAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& appName)
 {
     WidePathBuffer wide;
-    if (!ReadWideAppName(os, entryKey, wide)) {
-        appName[0] = '\0';
-        return false;
-    }
-    return ExactAnsiPath(os, wide, appName) != PathForm::None;
+    return ReadWideAppName(os, entryKey, wide) && ExactAnsiPath(os, wide, appName) != PathForm::None;
 }
 
 // Opens one install entry and starts its executable if it qualifies. Returns
