@@ -1,6 +1,8 @@
 // What launcher-explain.exe was asked to do, from its command line.
 #pragma once
 
+#include "platform/windows_types.h"
+
 #include <cstddef>
 
 // One argument as the program received it, converted to the ANSI code page.
@@ -8,6 +10,7 @@ struct ArgumentText {
     const char* ansi;        // the converted bytes, zero-terminated; nullptr when they were too many to keep
     std::size_t ansiLength;  // bytes in the ANSI code page, without the terminator
     bool lossless;           // every character exists in the ANSI code page
+    const WCHAR* wide;       // the argument as Windows holds it
 };
 
 enum class ExplainRequest {
@@ -19,8 +22,9 @@ enum class ExplainRequest {
 
 struct ExplainArguments {
     ExplainRequest request;
-    const char* path;     // for GivenPath
-    const char* problem;  // for UsageError
+    const char* path;       // for GivenPath
+    const char* problem;    // for UsageError
+    const WCHAR* saveFile;  // --save FILE, for OwnFolder and GivenPath; nullptr without
 };
 
 // The longest path the launcher can be given, in bytes without the terminator.

@@ -2,14 +2,14 @@
 // It fills the Windows services exactly as the launcher does (same narrowed DLL
 // search), answers the launcher's own path with a launcher.exe beside it or
 // with the PATH given, runs the launcher's own run with the starts left out and
-// prints what that run would have started and why.
+// shows what that run would have started and why: on the console, redirected,
+// or saved to a file (show_explanation.h).
 #include "explain/arguments.h"
+#include "explain/console_services.h"
 #include "explain/explain_run.h"
-#include "explain/explanation_text.h"
 #include "explain/module_path.h"
+#include "explain/show_explanation.h"
 #include "platform/system_services.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -18,13 +18,8 @@ namespace {
 constexpr DWORD kLongestPath = 32768;
 char ownPath[kLongestPath];
 char launcherPath[kLongestPath];
-char convertedArguments[2][kLongestPath];
+char convertedArguments[4][kLongestPath];
 RunTrace trace;
-
-void WriteToStream(void* stream, const char* bytes, std::size_t length)
-{
-    std::fwrite(bytes, 1, length, static_cast<FILE*>(stream));
-}
 
 // The argument in the ANSI code page, as the launcher would see the path; and
 // whether any character had no exact ANSI form.
@@ -36,53 +31,75 @@ ArgumentText ToAnsi(const wchar_t* argument, char* buffer, int capacity)
     BOOL* lossy = utf8 ? nullptr : &usedDefault;
     const int needed = WideCharToMultiByte(CP_ACP, flags, argument, -1, nullptr, 0, nullptr, lossy);
     if (needed <= 0 || needed > capacity) {
-        return {nullptr, needed > 0 ? static_cast<std::size_t>(needed - 1) : kLongestPath, usedDefault == FALSE};
+        return {nullptr, needed > 0 ? static_cast<std::size_t>(needed - 1) : kLongestPath, usedDefault == FALSE,
+                argument};
     }
     WideCharToMultiByte(CP_ACP, flags, argument, -1, buffer, capacity, nullptr, lossy);
-    return {buffer, static_cast<std::size_t>(needed - 1), usedDefault == FALSE};
+    return {buffer, static_cast<std::size_t>(needed - 1), usedDefault == FALSE, argument};
 }
 
-int UsageError(const char* problem)
+// "launcher-explain: PROBLEM" and where to read on, for standard error.
+void ComposeUsageError(char* message, std::size_t capacity, const char* problem)
 {
-    std::fputs("launcher-explain: ", stderr);
-    std::fputs(problem, stderr);
-    std::fputs("\nTry launcher-explain.exe --help\n", stderr);
-    return 2;
+    static const char kHead[] = "launcher-explain: ";
+    static const char kTail[] = "\nTry launcher-explain.exe --help\n";
+    message[0] = '\0';
+    const char* parts[] = {kHead, problem, kTail};
+    std::size_t at = 0;
+    for (const char* part : parts) {
+        for (; *part != '\0' && at + 1 < capacity; ++part) {
+            message[at++] = *part;
+        }
+    }
+    message[at] = '\0';
 }
 
 }  // namespace
 
 extern "C" int wmain(int argc, wchar_t** argv)
 {
+    ConsoleServices console = {};
+    FillConsoleServices(console);
+
+    // The most a valid command line has: --save FILE -- PATH.
+    constexpr int kMostArguments = 4;
     const int count = argc > 1 ? argc - 1 : 0;
-    ArgumentText arguments[2] = {};
-    for (int i = 0; i < count && i < 2; ++i) {
+    if (count > kMostArguments) {
+        return EndWithMessage(console, "launcher-explain: too many arguments\nTry launcher-explain.exe --help\n", true,
+                              2);
+    }
+    ArgumentText arguments[kMostArguments] = {};
+    for (int i = 0; i < count; ++i) {
         arguments[i] = ToAnsi(argv[i + 1], convertedArguments[i], static_cast<int>(kLongestPath));
     }
     const ExplainArguments parsed = ParseExplainArguments(count, arguments);
     if (parsed.request == ExplainRequest::Help) {
-        std::fputs(kExplainUsage, stdout);
-        return 0;
+        return EndWithMessage(console, kExplainUsage, false, 0);
     }
     if (parsed.request == ExplainRequest::UsageError) {
-        return UsageError(parsed.problem);
+        char message[512];
+        ComposeUsageError(message, sizeof message, parsed.problem);
+        return EndWithMessage(console, message, true, 2);
     }
 
     WindowsServices os = {};
     FillSystemServices(os);
+    const DWORD ownLength = GetModuleFileNameA(nullptr, ownPath, kLongestPath);
+    if (ownLength == 0 || ownLength >= kLongestPath) {
+        ownPath[0] = '\0';
+    }
     const char* path = parsed.path;
     if (parsed.request == ExplainRequest::OwnFolder) {
-        const DWORD length = GetModuleFileNameA(nullptr, ownPath, kLongestPath);
-        if (length == 0 || length >= kLongestPath ||
-            !LauncherBeside(LeadBytesForAnsiCodePage(os), ownPath, launcherPath, kLongestPath)) {
-            std::fputs("launcher-explain: cannot tell this program's own folder; give the launcher's PATH\n", stderr);
-            return 1;
+        if (ownPath[0] == '\0' || !LauncherBeside(LeadBytesForAnsiCodePage(os), ownPath, launcherPath, kLongestPath)) {
+            return EndWithMessage(console,
+                                  "launcher-explain: cannot tell this program's own folder; give the launcher's PATH\n",
+                                  true, 1);
         }
         path = launcherPath;
     }
     AnswerModulePathWith(os, path);
     ExplainRun(os, GetModuleHandleA(nullptr), trace);
-    WriteExplanation(trace, TextSink{&WriteToStream, stdout});
-    std::fflush(stdout);
-    return 0;
+    const ShowRequest request = {parsed.saveFile, ownPath,
+                                 parsed.request == ExplainRequest::GivenPath ? parsed.path : nullptr};
+    return ShowExplanation(console, trace, request);
 }

@@ -3,58 +3,119 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
 namespace {
 
+// The wide forms the arguments point to, kept for the whole test.
+std::deque<std::u16string> wideForms;
+
 ArgumentText Text(const char* ansi)
 {
-    return {ansi, std::strlen(ansi), true};
+    wideForms.emplace_back(ansi, ansi + std::strlen(ansi));
+    return {ansi, std::strlen(ansi), true, wideForms.back().c_str()};
 }
 
 struct ArgumentsCase {
     std::vector<ArgumentText> arguments;
     ExplainRequest request;
     const char* pathOrProblem;
+    const char* saveFile;  // nullptr: none
 };
 
 TEST(ExplainArguments, TellWhatWasAskedAndRefuseWhatTheLauncherCouldNotBeGiven)
 {
     const std::string longest(259, 'a');
     const std::string tooLong(260, 'a');
+    const char* tooLongProblem =
+        "PATH is longer than 259 bytes in the ANSI code page; the launcher could not be given such a path";
     const ArgumentsCase cases[] = {
-        {{}, ExplainRequest::OwnFolder, nullptr},
-        {{Text("D:\\launcher.exe")}, ExplainRequest::GivenPath, "D:\\launcher.exe"},
-        {{Text(longest.c_str())}, ExplainRequest::GivenPath, longest.c_str()},
-        {{Text("--"), Text("-odd.exe")}, ExplainRequest::GivenPath, "-odd.exe"},
-        {{Text("--help")}, ExplainRequest::Help, nullptr},
-        {{Text("-h")}, ExplainRequest::Help, nullptr},
-        {{Text("/?")}, ExplainRequest::Help, nullptr},
-        {{Text("--verbose")}, ExplainRequest::UsageError, "unknown option; the only option is --help"},
-        {{Text("-")}, ExplainRequest::UsageError, "unknown option; the only option is --help"},
-        {{Text("a"), Text("b")}, ExplainRequest::UsageError, "too many arguments: give at most one PATH"},
-        {{Text("--help"), Text("b")}, ExplainRequest::UsageError, "too many arguments: give at most one PATH"},
-        {{Text("--")}, ExplainRequest::UsageError, "-- must be followed by PATH"},
-        {{Text("--"), Text("a"), Text("b")}, ExplainRequest::UsageError, "too many arguments: give at most one PATH"},
-        {{Text("")}, ExplainRequest::UsageError, "PATH is empty"},
-        {{Text(tooLong.c_str())},
+        {{}, ExplainRequest::OwnFolder, nullptr, nullptr},
+        {{Text("D:\\launcher.exe")}, ExplainRequest::GivenPath, "D:\\launcher.exe", nullptr},
+        {{Text(longest.c_str())}, ExplainRequest::GivenPath, longest.c_str(), nullptr},
+        {{Text("--"), Text("-odd.exe")}, ExplainRequest::GivenPath, "-odd.exe", nullptr},
+        {{Text("--help")}, ExplainRequest::Help, nullptr, nullptr},
+        {{Text("-h")}, ExplainRequest::Help, nullptr, nullptr},
+        {{Text("/?")}, ExplainRequest::Help, nullptr, nullptr},
+        {{Text("--verbose")},
          ExplainRequest::UsageError,
-         "PATH is longer than 259 bytes in the ANSI code page; the launcher could not be given such a path"},
-        {{{nullptr, 40000, true}},
+         "unknown option; the options are --save FILE and --help",
+         nullptr},
+        {{Text("-")}, ExplainRequest::UsageError, "unknown option; the options are --save FILE and --help", nullptr},
+        {{Text("a"), Text("b")}, ExplainRequest::UsageError, "too many arguments: give at most one PATH", nullptr},
+        {{Text("--help"), Text("b")}, ExplainRequest::UsageError, "--help takes no other arguments", nullptr},
+        {{Text("--")}, ExplainRequest::UsageError, "-- must be followed by PATH", nullptr},
+        {{Text("--"), Text("a"), Text("b")},
          ExplainRequest::UsageError,
-         "PATH is longer than 259 bytes in the ANSI code page; the launcher could not be given such a path"},
-        {{{"D:\\?.exe", 8, false}},
+         "too many arguments: give at most one PATH",
+         nullptr},
+        {{Text("")}, ExplainRequest::UsageError, "PATH is empty", nullptr},
+        {{Text(tooLong.c_str())}, ExplainRequest::UsageError, tooLongProblem, nullptr},
+        {{{nullptr, 40000, true, u"x"}}, ExplainRequest::UsageError, tooLongProblem, nullptr},
+        {{{"D:\\?.exe", 8, false, u"D:\\\u30BD.exe"}},
          ExplainRequest::UsageError,
-         "PATH holds characters that the ANSI code page cannot write; the launcher could not be given such a path"},
+         "PATH holds characters that the ANSI code page cannot write; the launcher could not be given such a path",
+         nullptr},
+        // --save FILE, before or after PATH, or with none.
+        {{Text("--save"), Text("out.txt")}, ExplainRequest::OwnFolder, nullptr, "out.txt"},
+        {{Text("--save"), Text("out.txt"), Text("D:\\launcher.exe")},
+         ExplainRequest::GivenPath,
+         "D:\\launcher.exe",
+         "out.txt"},
+        {{Text("D:\\launcher.exe"), Text("--save"), Text("out.txt")},
+         ExplainRequest::GivenPath,
+         "D:\\launcher.exe",
+         "out.txt"},
+        {{Text("--save"), Text("-out.txt"), Text("--"), Text("-odd.exe")},
+         ExplainRequest::GivenPath,
+         "-odd.exe",
+         "-out.txt"},
+        {{Text("--save"), Text("a.txt"), Text("--save"), Text("b.txt")},
+         ExplainRequest::UsageError,
+         "--save is given twice",
+         nullptr},
+        {{Text("--save")}, ExplainRequest::UsageError, "--save must be followed by FILE", nullptr},
+        {{Text("--save"), Text("")}, ExplainRequest::UsageError, "FILE is empty", nullptr},
+        {{Text("--save"), Text("a.txt"), Text("--help")},
+         ExplainRequest::UsageError,
+         "--help takes no other arguments",
+         nullptr},
+        {{Text("--"), Text("--save"), Text("a.txt")},
+         ExplainRequest::UsageError,
+         "too many arguments: give at most one PATH",
+         nullptr},
     };
     for (const ArgumentsCase& c : cases) {
         const ExplainArguments parsed = ParseExplainArguments(static_cast<int>(c.arguments.size()), c.arguments.data());
-        SCOPED_TRACE(c.arguments.empty() || c.arguments[0].ansi == nullptr ? "(none)" : c.arguments[0].ansi);
+        std::string words;
+        for (const ArgumentText& argument : c.arguments) {
+            words += std::string(argument.ansi != nullptr ? argument.ansi : "(long)") + " ";
+        }
+        SCOPED_TRACE(words);
         EXPECT_EQ(c.request, parsed.request);
         const char* got = c.request == ExplainRequest::UsageError ? parsed.problem : parsed.path;
         EXPECT_STREQ(c.pathOrProblem, got);
+        if (c.saveFile == nullptr) {
+            EXPECT_EQ(nullptr, parsed.saveFile);
+        } else {
+            ASSERT_NE(nullptr, parsed.saveFile);
+            EXPECT_EQ(std::u16string(c.saveFile, c.saveFile + std::strlen(c.saveFile)),
+                      std::u16string(parsed.saveFile));
+        }
     }
+}
+
+// FILE keeps every character, also those the ANSI code page cannot write.
+TEST(ExplainArguments, KeepsTheSaveFileAsWindowsHoldsIt)
+{
+    const ArgumentText arguments[] = {Text("--save"),
+                                      {"C:\\?\\x.txt", 10, false, u"C:\\\u0434\u0438\u0441\u043A\\x.txt"}};
+    const ExplainArguments parsed = ParseExplainArguments(2, arguments);
+    EXPECT_EQ(ExplainRequest::OwnFolder, parsed.request);
+    ASSERT_NE(nullptr, parsed.saveFile);
+    EXPECT_EQ(u"C:\\\u0434\u0438\u0441\u043A\\x.txt", std::u16string(parsed.saveFile));
 }
 
 }  // namespace
