@@ -15,7 +15,8 @@ architecture says why instead of running.
 
 With --explain, every scenario that runs the launcher also runs
 launcher-explain.exe beside it (with no argument, and from elsewhere with the
-launcher's path when the launcher has another name): it must exit with 0,
+launcher's path when the launcher has another name, where the run beside it
+must say that no launcher.exe is there): it must exit with 0,
 start nothing, and end with a verdict naming exactly the program, way,
 parameters and working folder the launcher really started, or nothing (with a
 Reason naming the installer where the launcher asked for one that is not
@@ -356,11 +357,14 @@ class Suite:
 
     def check_explain_arguments(self):
         """launcher-explain.exe's command line, where the ANSI code page is 1252:
-        --help prints the usage, and wrong arguments exit with 2 and explain nothing."""
+        --help prints the usage, and wrong arguments (--save without FILE or
+        twice among them) exit with 2 and explain nothing."""
         shutil.copy(self.explain, self.prefix.c_drive("work", EXPLAIN))
-        cases = [(("--help",), 0, "Usage: launcher-explain.exe [PATH]"),
+        cases = [(("--help",), 0, "Usage: launcher-explain.exe [--save FILE] [PATH]"),
                  (("D:\\launcher.exe", "E:\\launcher.exe"), 2, ""),
                  (("--verbose",), 2, ""),
+                 (("--save",), 2, ""),
+                 (("--save", "a.txt", "--save", "b.txt"), 2, ""),
                  (("D:\\" + "a" * 250 + "\\launcher.exe",), 2, ""),
                  # Not a character of code page 1252: the launcher could not be given this path.
                  (("D:\\\u30bd\\launcher.exe",), 2, ""),
@@ -380,14 +384,21 @@ class Suite:
         """Runs launcher-explain.exe beside the launcher with no argument and,
         when the launcher has another name than launcher.exe, from C:\\work with
         the launcher's path; each must start nothing and give `expected`, and
-        the `reason` for starting nothing when one is given."""
+        the `reason` for starting nothing when one is given. Beside a launcher
+        of another name, with no argument, it explains a launcher.exe that is
+        not there: it must say that nothing starts, and why."""
         launcher_path = "D:\\" + scenario.folder + scenario.launcher
-        runs = [("beside the launcher", "D:\\" + scenario.folder + EXPLAIN, ())]
+        beside_path = "D:\\" + scenario.folder + "launcher.exe"
+        beside = (expected, reason)
+        # A path that does not fit 259 bytes reaches the launcher cut short, and is not checked.
+        if scenario.launcher != "launcher.exe" and len(beside_path.encode(encoding, errors="replace")) <= 259:
+            beside = ({"Would start:": "nothing"}, "there is no launcher at " + beside_path)
+        runs = [("beside the launcher", "D:\\" + scenario.folder + EXPLAIN, (), beside)]
         if scenario.launcher != "launcher.exe":
             shutil.copy(self.explain, self.prefix.c_drive("work", EXPLAIN))
-            runs.append(("given the launcher's path", "C:\\work\\" + EXPLAIN, (launcher_path,)))
+            runs.append(("given the launcher's path", "C:\\work\\" + EXPLAIN, (launcher_path,), (expected, reason)))
         problems = []
-        for number, (how, program, arguments) in enumerate(runs):
+        for number, (how, program, arguments, (want, why)) in enumerate(runs):
             self.clear_records()
             output = os.path.join(self.work, "explanation-%d.txt" % number)
             exit_code = self.prefix.run(program, lang=scenario.lang, arguments=arguments, stdout_path=output,
@@ -405,11 +416,11 @@ class Suite:
             if exit_code != 0:
                 problems.append("explanation %s: exit code %d, expected 0" % (how, exit_code))
             verdict = read_verdict(text)
-            if verdict != expected:
-                problems.append("explanation %s says %r, the launcher started %r" % (how, verdict, expected))
+            if verdict != want:
+                problems.append("explanation %s says %r, expected %r" % (how, verdict, want))
             said = [line[17:] for line in text.splitlines() if line.startswith("Reason:")]
-            if reason is not None and said != [reason]:
-                problems.append("explanation %s gives the reason %r, expected %r" % (how, said, reason))
+            if why is not None and said != [why]:
+                problems.append("explanation %s gives the reason %r, expected %r" % (how, said, why))
         return problems
 
 
