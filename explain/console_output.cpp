@@ -45,30 +45,28 @@ void WriteToConsole(StandardOutput& out, const char* ansi, std::size_t length, b
     }
 }
 
-bool WriteAll(StandardOutput& out, const char* bytes, std::size_t count)
+void WriteBytes(StandardOutput& out, const char* ansi, std::size_t length, bool ended)
+{
+    const bool written = WriteAllBytes(*out.console, out.handle, ansi, length) &&
+                         (!ended || WriteAllBytes(*out.console, out.handle, "\r\n", 2));
+    out.failed = !written;
+}
+
+}  // namespace
+
+bool WriteAllBytes(const ConsoleServices& console, HANDLE file, const char* bytes, std::size_t count)
 {
     std::size_t done = 0;
     while (done < count) {
         DWORD written = 0;
-        if (out.console->WriteFile(out.handle, bytes + done, static_cast<DWORD>(count - done), &written, nullptr) ==
-                0 ||
+        if (console.WriteFile(file, bytes + done, static_cast<DWORD>(count - done), &written, nullptr) == 0 ||
             written == 0) {
-            out.failed = true;
             return false;
         }
         done += written;
     }
     return true;
 }
-
-void WriteBytes(StandardOutput& out, const char* ansi, std::size_t length, bool ended)
-{
-    if (WriteAll(out, ansi, length) && ended) {
-        WriteAll(out, "\r\n", 2);
-    }
-}
-
-}  // namespace
 
 StandardOutput OpenStandardOutput(const ConsoleServices& console, DWORD which)
 {

@@ -30,5 +30,8 @@ StandardOutput OpenStandardOutput(const ConsoleServices& console, DWORD which);
 // Shaped as a LineSink's callback, with the StandardOutput as its context.
 void WriteOutputLine(void* output, const char* ansi, std::size_t length, bool ended);
 
+// WriteFile until every byte is taken (a pipe may take fewer at a time).
+bool WriteAllBytes(const ConsoleServices& console, HANDLE file, const char* bytes, std::size_t count);
+
 // Zero-terminated ANSI text whose lines end with '\n'.
 void WriteOutputText(StandardOutput& output, const LeadByteSet& leadBytes, const char* text);

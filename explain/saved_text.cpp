@@ -1,5 +1,6 @@
 #include "explain/saved_text.h"
 
+#include "explain/console_output.h"
 #include "explain/text_lines.h"
 
 namespace {
@@ -29,17 +30,7 @@ bool Fail(SavedText& saved)
 
 bool WriteAll(SavedText& saved, const char* bytes, std::size_t count)
 {
-    std::size_t done = 0;
-    while (done < count) {
-        DWORD written = 0;
-        if (saved.console->WriteFile(saved.file, bytes + done, static_cast<DWORD>(count - done), &written, nullptr) ==
-                0 ||
-            written == 0) {
-            return Fail(saved);
-        }
-        done += written;
-    }
-    return true;
+    return WriteAllBytes(*saved.console, saved.file, bytes, count) || Fail(saved);
 }
 
 // FILE, then ".<process id>.part".
