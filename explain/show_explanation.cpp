@@ -6,8 +6,6 @@
 #include "explain/saved_text.h"
 #include "explain/text_lines.h"
 
-#include <cstring>
-
 namespace {
 
 // The file of --save, being written: one at a time, and too large for the stack.
