@@ -18,8 +18,12 @@ second byte is the backslash):
   leaves no file.
 
 Wine's console writes to the terminal with escape sequences; the screen is
-rebuilt from them (render) before it is read. run_suite.py runs these checks
-with --console, on its own prefix.
+rebuilt from them (render) before it is read. A program of the other
+architecture than the loader that starts it is started through a process of
+the loader's own, which stays attached to the console (seen with Wine 8: a
+32-bit program started by wine64 shares its console with one more process),
+so every run here uses the loader of the program's own architecture.
+run_suite.py runs these checks with --console, on its own prefix.
 """
 import os
 import pty
@@ -39,6 +43,8 @@ KEEP = "To keep this text in a file to send to support, run from a command promp
 LOCALES = [("ru_RU.UTF-8", "cp1251", "\u0414\u0438\u0441\u043a"), ("ja_JP.UTF-8", "cp932", "\u30bd\u30d5\u30c8")]
 # Long enough for a run under emulation; a run that takes longer has hung.
 RUN_SECONDS = 120
+# The loader of each architecture, by its name beside the prefix's loader.
+LOADERS = {"i386": "wine", "x86-64": "wine64"}
 SEQUENCE = re.compile(r"\x1b\[([?0-9;]*)([A-Za-z@])|\x1b[()][0-9A-Za-z]|\x1b[=>78]|\x1b\][^\x07]*\x07")
 
 
@@ -104,10 +110,16 @@ def squeezed(text):
     return re.sub(r"\s+", "", text)
 
 
+def loader_for(prefix, architecture):
+    """The Wine loader of `architecture` beside the prefix's own, or the prefix's own."""
+    own = os.path.join(os.path.dirname(prefix.wine), LOADERS.get(architecture, ""))
+    return own if architecture in LOADERS and os.access(own, os.X_OK) else prefix.wine
+
+
 class TerminalRun:
     """A program run by Wine with a pseudo-terminal as its console."""
 
-    def __init__(self, prefix, command, lang, stdout_path=None):
+    def __init__(self, prefix, loader, command, lang, stdout_path=None):
         self.pid, self.terminal = pty.fork()
         if self.pid == 0:
             try:
@@ -115,7 +127,7 @@ class TerminalRun:
                 if stdout_path:
                     output = os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
                     os.dup2(output, 1)
-                os.execve(prefix.wine, [prefix.wine] + command, prefix.environment(lang))
+                os.execve(loader, [loader] + command, prefix.environment(lang))
             finally:
                 os._exit(127)
         self.output = b""
@@ -167,8 +179,9 @@ class TerminalRun:
 
 
 class ConsoleChecks:
-    def __init__(self, prefix, launcher, explain, stubs, work):
+    def __init__(self, prefix, launcher, explain, stubs, work, architecture):
         self.prefix = prefix
+        self.loader = loader_for(prefix, architecture)
         self.launcher = launcher
         self.explain = explain
         self.stubs = stubs
@@ -211,7 +224,7 @@ class ConsoleChecks:
     def redirected(self, program, lang, encoding, folder):
         """Output to a file, input the terminal: the ANSI bytes, and no wait."""
         path = os.path.join(self.work, "redirected.txt")
-        run = TerminalRun(self.prefix, [program], lang, stdout_path=path)
+        run = TerminalRun(self.prefix, self.loader, [program], lang, stdout_path=path)
         try:
             ended = run.wait_for(lambda: not run.running())
         finally:
@@ -233,7 +246,7 @@ class ConsoleChecks:
         return data, problems
 
     def alone(self, program, lang, folder, expected):
-        run = TerminalRun(self.prefix, [program], lang)
+        run = TerminalRun(self.prefix, self.loader, [program], lang)
         problems = []
         try:
             if not run.wait_for(lambda: PROMPT in "\n".join(run.screen())):
@@ -253,7 +266,7 @@ class ConsoleChecks:
         return problems + self.screen_problems(screen, folder, expected, closing=True)
 
     def from_prompt(self, program, lang, expected):
-        run = TerminalRun(self.prefix, ["cmd", "/c", program], lang)
+        run = TerminalRun(self.prefix, self.loader, ["cmd", "/c", program], lang)
         try:
             if not run.wait_for(lambda: not run.running()):
                 return ["through cmd /c it did not end by itself; the screen shows:\n%s" % "\n".join(run.screen())]
@@ -277,7 +290,7 @@ class ConsoleChecks:
     def run_saving(self, program, lang, target):
         """Runs with --save `target`, output and errors to files; (exit code, output, errors)."""
         output_path, error_path = os.path.join(self.work, "out.txt"), os.path.join(self.work, "err.txt")
-        result = quiet_run([self.prefix.wine, program, "--save", target], self.prefix.environment(lang),
+        result = quiet_run([self.loader, program, "--save", target], self.prefix.environment(lang),
                            timeout=RUN_SECONDS, cwd=self.prefix.c_drive("work"), stdout_path=output_path,
                            stderr_path=error_path)
         self.prefix.wait()

@@ -471,7 +471,8 @@ def main():
             failed += 1 if problems else 0
             passed += 0 if problems else 1
         if suite.explain and args.console:
-            checks = ConsoleChecks(suite.prefix, suite.launcher, suite.explain, suite.stubs, suite.work)
+            checks = ConsoleChecks(suite.prefix, suite.launcher, suite.explain, suite.stubs, suite.work,
+                                   suite.architecture)
             started = time.monotonic()
             for name, problems in checks.checks():
                 took, started = time.monotonic() - started, time.monotonic()
