@@ -8,9 +8,10 @@ from KERNEL32.dll and msvcrt.dll only and (for the 32-bit build) only
 functions that Windows XP SP3 exports, an icon group with 16, 32 and 48 pixel
 images, the version block (2.0.24.5, one string table "080404B0", translation
 0x0804/0x04B0), the program's own icon (the very images tools/make_icon drew
-for it) and description, named by the OriginalFilename of its block, no manifest, dialog, menu or string-table resource, and, when
-the file is signed, a well-formed certificate table at the end of the file
-whose Authenticode digest matches the file.
+for it) and description, named by the OriginalFilename of its block, no
+manifest, dialog, menu or string-table resource, and, when the file is
+signed, a well-formed certificate table at the end of the file whose
+Authenticode digest matches the file.
 
     check_release.py --machine i386|x86-64 [--subsystem gui|console] FILE.exe
 Exits 0 when every check holds, 1 with one line per problem otherwise.
