@@ -3,28 +3,50 @@
 #include <cstring>
 
 const char kExplainUsage[] =
-    "Usage: launcher-explain.exe [PATH]\n"
+    "Usage: launcher-explain.exe [--save FILE] [PATH]\n"
     "\n"
     "Says what launcher.exe would start on this machine and why, starting nothing.\n"
     "It runs the launcher's own decisions against this machine's registry, files and\n"
     "Windows version, with the two ways of starting a program left out.\n"
     "\n"
-    "  (no PATH)   explain for launcher.exe in the folder of this program\n"
-    "  PATH        explain for a launcher at PATH (at most 259 bytes in the ANSI code\n"
-    "              page), e.g. D:\\launcher.exe while running from another drive\n"
-    "  -- PATH     the same, for a PATH that starts with '-'\n"
-    "  --help      show this text\n"
+    "  (no PATH)    explain for launcher.exe in the folder of this program\n"
+    "  PATH         explain for a launcher at PATH (at most 259 bytes in the ANSI code\n"
+    "               page), e.g. D:\\launcher.exe while running from another drive\n"
+    "  -- PATH      the same, for a PATH that starts with '-'\n"
+    "  --save FILE  also write the explanation to FILE, as UTF-8 that Notepad opens\n"
+    "               on any Windows; written whole or not at all\n"
+    "  --help       show this text\n"
     "\n"
-    "Exit code: 0 after an explanation, 2 for wrong arguments.\n";
+    "Started on its own in a console window (double-clicked), it waits for Enter\n"
+    "before the window closes.\n"
+    "\n"
+    "Exit code: 0 after an explanation (and FILE saved), 1 when no explanation is\n"
+    "possible or FILE could not be saved (the explanation is still shown), 2 for\n"
+    "wrong arguments.\n";
 
 namespace {
 
 ExplainArguments UsageError(const char* problem)
 {
-    return {ExplainRequest::UsageError, nullptr, problem};
+    return {ExplainRequest::UsageError, nullptr, problem, nullptr};
 }
 
-ExplainArguments PathArgument(const ArgumentText& argument)
+bool Is(const ArgumentText& argument, const char* text)
+{
+    return argument.ansi != nullptr && std::strcmp(argument.ansi, text) == 0;
+}
+
+bool IsHelp(const ArgumentText& argument)
+{
+    return Is(argument, "--help") || Is(argument, "-h") || Is(argument, "/?");
+}
+
+bool IsOption(const ArgumentText& argument)
+{
+    return argument.ansi != nullptr && argument.ansi[0] == '-';
+}
+
+ExplainArguments PathArgument(const ArgumentText& argument, const WCHAR* saveFile)
 {
     if (argument.ansi == nullptr || argument.ansiLength > kLongestLauncherPath) {
         return UsageError(
@@ -34,38 +56,50 @@ ExplainArguments PathArgument(const ArgumentText& argument)
     if (argument.ansiLength == 0) {
         return UsageError("PATH is empty");
     }
-    return {ExplainRequest::GivenPath, argument.wide, nullptr};
-}
-
-bool IsOption(const ArgumentText& argument)
-{
-    return argument.ansi != nullptr && argument.ansi[0] == '-';
+    return {ExplainRequest::GivenPath, argument.wide, nullptr, saveFile};
 }
 
 }  // namespace
 
 ExplainArguments ParseExplainArguments(int count, const ArgumentText* arguments)
 {
-    if (count <= 0) {
-        return {ExplainRequest::OwnFolder, nullptr, nullptr};
+    if (count == 1 && IsHelp(arguments[0])) {
+        return {ExplainRequest::Help, nullptr, nullptr, nullptr};
     }
-    const ArgumentText& first = arguments[0];
-    const bool endOfOptions = first.ansi != nullptr && std::strcmp(first.ansi, "--") == 0;
-    if (endOfOptions) {
-        if (count != 2) {
-            return UsageError(count < 2 ? "-- must be followed by PATH" : "too many arguments: give at most one PATH");
+    const ArgumentText* path = nullptr;
+    const WCHAR* saveFile = nullptr;
+    bool endOfOptions = false;
+    for (int i = 0; i < count; ++i) {
+        const ArgumentText& argument = arguments[i];
+        if (endOfOptions || !IsOption(argument)) {
+            if (path != nullptr) {
+                return UsageError("too many arguments: give at most one PATH");
+            }
+            path = &argument;
+        } else if (Is(argument, "--")) {
+            if (i + 1 >= count) {
+                return UsageError("-- must be followed by PATH");
+            }
+            endOfOptions = true;
+        } else if (Is(argument, "--save")) {
+            if (saveFile != nullptr) {
+                return UsageError("--save is given twice");
+            }
+            if (i + 1 >= count) {
+                return UsageError("--save must be followed by FILE");
+            }
+            saveFile = arguments[++i].wide;
+            if (saveFile == nullptr || saveFile[0] == 0) {
+                return UsageError("FILE is empty");
+            }
+        } else if (IsHelp(argument)) {
+            return UsageError("--help takes no other arguments");
+        } else {
+            return UsageError("unknown option; the options are --save FILE and --help");
         }
-        return PathArgument(arguments[1]);
     }
-    if (count > 1) {
-        return UsageError("too many arguments: give at most one PATH");
+    if (path == nullptr) {
+        return {ExplainRequest::OwnFolder, nullptr, nullptr, saveFile};
     }
-    if (first.ansi != nullptr && (std::strcmp(first.ansi, "--help") == 0 || std::strcmp(first.ansi, "-h") == 0 ||
-                                  std::strcmp(first.ansi, "/?") == 0)) {
-        return {ExplainRequest::Help, nullptr, nullptr};
-    }
-    if (IsOption(first)) {
-        return UsageError("unknown option; the only option is --help");
-    }
-    return PathArgument(first);
+    return PathArgument(*path, saveFile);
 }

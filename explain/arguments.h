@@ -23,8 +23,9 @@ enum class ExplainRequest {
 
 struct ExplainArguments {
     ExplainRequest request;
-    const WCHAR* path;    // for GivenPath, as Windows holds it
-    const char* problem;  // for UsageError
+    const WCHAR* path;      // for GivenPath, as Windows holds it
+    const char* problem;    // for UsageError
+    const WCHAR* saveFile;  // --save FILE, for OwnFolder and GivenPath; nullptr without
 };
 
 // The longest path the launcher can be given, in bytes without the terminator.

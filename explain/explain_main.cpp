@@ -2,14 +2,15 @@
 // It fills the Windows services exactly as the launcher does (same narrowed DLL
 // search), answers the launcher's own path with a launcher.exe beside it or
 // with the PATH given, runs the launcher's own run with the starts left out and
-// prints what that run would have started and why.
+// shows what that run would have started and why: on the console, redirected,
+// or saved to a file (show_explanation.h).
 #include "explain/arguments.h"
+#include "explain/console_services.h"
 #include "explain/explain_run.h"
-#include "explain/explanation_text.h"
 #include "explain/module_path.h"
+#include "explain/show_explanation.h"
+#include "launcher/exact_path.h"
 #include "platform/system_services.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -18,13 +19,10 @@ namespace {
 constexpr DWORD kLongestPath = 32768;
 WCHAR ownPath[kLongestPath];
 WCHAR launcherPath[kLongestPath];
-char convertedArguments[2][kLongestPath];
+char convertedArguments[4][kLongestPath];
+PathBuffer ownPathHint;
+PathBuffer givenPathHint;
 RunTrace trace;
-
-void WriteToStream(void* stream, const char* bytes, std::size_t length)
-{
-    std::fwrite(bytes, 1, length, static_cast<FILE*>(stream));
-}
 
 // The argument in the ANSI code page, as Windows' ANSI interfaces would give
 // the path to the launcher: best-fit where the code page lacks a character.
@@ -38,48 +36,84 @@ ArgumentText ToAnsi(const wchar_t* argument, char* buffer, int capacity)
     return {buffer, static_cast<std::size_t>(needed - 1), argument};
 }
 
-int UsageError(const char* problem)
+// A path for the command the closing lines suggest: in a form the code page
+// writes exactly (a look-alike would name another program), or none.
+const char* PathHint(const WindowsServices& os, const WCHAR* path, PathBuffer& hint)
 {
-    std::fputs("launcher-explain: ", stderr);
-    std::fputs(problem, stderr);
-    std::fputs("\nTry launcher-explain.exe --help\n", stderr);
-    return 2;
+    return path != nullptr && ExactAnsiPath(os, path, hint) != PathForm::None ? hint : nullptr;
+}
+
+// "launcher-explain: PROBLEM" and where to read on, for standard error.
+void ComposeUsageError(char* message, std::size_t capacity, const char* problem)
+{
+    static const char kHead[] = "launcher-explain: ";
+    static const char kTail[] = "\nTry launcher-explain.exe --help\n";
+    message[0] = '\0';
+    const char* parts[] = {kHead, problem, kTail};
+    std::size_t at = 0;
+    for (const char* part : parts) {
+        for (; *part != '\0' && at + 1 < capacity; ++part) {
+            message[at++] = *part;
+        }
+    }
+    message[at] = '\0';
 }
 
 }  // namespace
 
 extern "C" int wmain(int argc, wchar_t** argv)
 {
+    ConsoleServices console = {};
+    FillConsoleServices(console);
+
+    // The most a valid command line has: --save FILE -- PATH.
+    constexpr int kMostArguments = 4;
     const int count = argc > 1 ? argc - 1 : 0;
-    ArgumentText arguments[2] = {};
-    for (int i = 0; i < count && i < 2; ++i) {
+    if (count > kMostArguments) {
+        return EndWithMessage(console, "launcher-explain: too many arguments\nTry launcher-explain.exe --help\n", true,
+                              2);
+    }
+    ArgumentText arguments[kMostArguments] = {};
+    for (int i = 0; i < count; ++i) {
         arguments[i] = ToAnsi(argv[i + 1], convertedArguments[i], static_cast<int>(kLongestPath));
     }
     const ExplainArguments parsed = ParseExplainArguments(count, arguments);
     if (parsed.request == ExplainRequest::Help) {
-        std::fputs(kExplainUsage, stdout);
-        return 0;
+        return EndWithMessage(console, kExplainUsage, false, 0);
     }
     if (parsed.request == ExplainRequest::UsageError) {
-        return UsageError(parsed.problem);
+        char message[512];
+        ComposeUsageError(message, sizeof message, parsed.problem);
+        return EndWithMessage(console, message, true, 2);
     }
 
     WindowsServices os = {};
     FillSystemServices(os);
+    // As Windows holds it: the ANSI form of a folder the code page cannot
+    // write would name a look-alike folder.
+    const DWORD ownLength = GetModuleFileNameW(nullptr, ownPath, kLongestPath);
+    if (ownLength == 0 || ownLength >= kLongestPath) {
+        ownPath[0] = 0;
+    }
     const WCHAR* path = parsed.path;
     if (parsed.request == ExplainRequest::OwnFolder) {
-        // As Windows holds it: the ANSI form of a folder the code page cannot
-        // write would name a look-alike folder.
-        const DWORD length = GetModuleFileNameW(nullptr, ownPath, kLongestPath);
-        if (length == 0 || length >= kLongestPath || !LauncherBeside(ownPath, launcherPath, kLongestPath)) {
-            std::fputs("launcher-explain: cannot tell this program's own folder; give the launcher's PATH\n", stderr);
-            return 1;
+        if (ownPath[0] == 0 || !LauncherBeside(ownPath, launcherPath, kLongestPath)) {
+            return EndWithMessage(console,
+                                  "launcher-explain: cannot tell this program's own folder; give the launcher's PATH\n",
+                                  true, 1);
         }
         path = launcherPath;
     }
     AnswerModulePathWith(os, path);
     ExplainRun(os, GetModuleHandleA(nullptr), trace);
-    WriteExplanation(trace, TextSink{&WriteToStream, stdout});
-    std::fflush(stdout);
-    return 0;
+    // The PATH given stays in the suggested command, as given, when it has no exact form.
+    const char* givenPath = nullptr;
+    if (parsed.request == ExplainRequest::GivenPath) {
+        givenPath = PathHint(os, parsed.path, givenPathHint);
+        for (int i = 0; givenPath == nullptr && i < count; ++i) {
+            givenPath = arguments[i].wide == parsed.path ? arguments[i].ansi : nullptr;
+        }
+    }
+    const ShowRequest request = {parsed.saveFile, PathHint(os, ownPath, ownPathHint), givenPath};
+    return ShowExplanation(console, trace, request);
 }

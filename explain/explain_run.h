@@ -2,7 +2,8 @@
 // facts the explanation needs that the run does not leave in its calls (the
 // lead bytes, the launch context, the Windows version when the run did not
 // need it, the product version of each copy it looked at), each taken from the
-// launcher's own function for it.
+// launcher's own function for it; and whether the launcher and the program it
+// asks to start are there, asked through the same services.
 #pragma once
 
 #include "explain/trace.h"

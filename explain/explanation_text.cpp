@@ -272,6 +272,14 @@ void WriteOwnPathForm(const RunTrace& trace, const TextSink& out)
     Put(out, own.path[0] != '\0' ? "the drive root\n" : "the command string without a drive\n");
 }
 
+// The path the launcher was given names no file, or a folder: there is no
+// launcher there to run.
+bool IsNoLauncher(const RunTrace& trace)
+{
+    return IsMissing(trace.launcherFile) ||
+           (trace.launcherFile.checked && (trace.launcherFile.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+}
+
 void WriteLauncherPath(const RunTrace& trace, const TextSink& out)
 {
     const LaunchContext& context = trace.context;
@@ -288,6 +296,12 @@ void WriteLauncherPath(const RunTrace& trace, const TextSink& out)
     Put(out, "\n");
     if (!usedAsGiven) {
         WriteOwnPathForm(trace, out);
+    }
+    if (IsNoLauncher(trace)) {
+        PutLine(out, "Launcher file:",
+                IsMissing(trace.launcherFile)
+                    ? "not found: no launcher is there, so nothing starts; below is what a launcher there would do"
+                    : "a folder, not the launcher, so nothing starts; below is what a launcher there would do");
     }
     if (context.ownPathCut) {
         PutLine(out, "Cut short:",
@@ -523,13 +537,14 @@ void WriteInstaller(const RunTrace& trace, const TextSink& out)
         Put(out, "not looked for: a registered copy is started\n");
         return;
     }
+    const char* notFound = IsMissing(trace.startedFile) ? " (not found)\n" : "\n";
     if (start.throughShell) {
         PutEscapedText(out, start.file);
-        Put(out, "\n");
+        Put(out, notFound);
         return;
     }
     PutProgramOfCommandLine(out, start.file);
-    Put(out, "\n");
+    Put(out, notFound);
     PutLabel(out, "Command line:");
     PutEscapedText(out, start.file);
     Put(out, "\n");
@@ -538,9 +553,27 @@ void WriteInstaller(const RunTrace& trace, const TextSink& out)
 void WriteVerdict(const RunTrace& trace, const TextSink& out)
 {
     const StartTrace& start = trace.start;
+    if (IsNoLauncher(trace)) {
+        PutLine(out, "Would start:", "nothing");
+        PutLabel(out, "Reason:");
+        Put(out,
+            IsMissing(trace.launcherFile) ? "there is no launcher at " : "there is a folder, not the launcher, at ");
+        PutEscapedText(out, trace.modulePath);
+        Put(out, "\n");
+        return;
+    }
     if (trace.startRequests == 0) {
         PutLine(out, "Would start:", "nothing");
         PutLine(out, "Reason:", WhyNothingStarts(trace));
+        return;
+    }
+    // A start request for a file that is not there starts nothing.
+    if (IsMissing(trace.startedFile)) {
+        PutLine(out, "Would start:", "nothing");
+        PutLabel(out, "Reason:");
+        Put(out, "the launcher asks to start ");
+        PutEscapedText(out, trace.startedProgram);
+        Put(out, ", which does not exist\n");
         return;
     }
     PutLabel(out, "Would start:");

@@ -8,7 +8,9 @@
 //     Parameters:      <the parameters, or (none)>
 //     Working folder:  <the folder, or (not set)>
 //
-// or "Would start:     nothing" and a "Reason:" line. Scripts read those lines.
+// or "Would start:     nothing" and a "Reason:" line: when the launcher makes
+// no start request, when the program it asks for is not there, or when there
+// is no launcher at its path. Scripts read those lines.
 #pragma once
 
 #include "explain/text_sink.h"

@@ -85,6 +85,17 @@ struct StartTrace {
     INT showCommand;
 };
 
+// Whether a file is there, as GetFileAttributesA answers.
+struct FileCheck {
+    bool checked;
+    DWORD attributes;  // INVALID_FILE_ATTRIBUTES when nothing is there
+};
+
+inline bool IsMissing(const FileCheck& check)
+{
+    return check.checked && check.attributes == INVALID_FILE_ATTRIBUTES;
+}
+
 struct RunTrace {
     bool modulePathAsked;
     DWORD modulePathCount;
@@ -115,6 +126,12 @@ struct RunTrace {
     LaunchContext context;
     bool osVersionRead;
     OsVersion osVersion;
+
+    // After the run, through the same services: whether the files the run
+    // names are there. Windows starts nothing from a file that is not.
+    FileCheck launcherFile;  // the launcher's own path; not checked when there is none or it was cut short
+    FileCheck startedFile;   // the program of the first start request
+    char startedProgram[kPathBufferSize + 2];  // that program: the file for the shell, the command line unquoted
 };
 
 // The kept entry for the `visit`-th entry visited (from 0).

@@ -150,3 +150,30 @@ constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x00000400;
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
+
+// --- launcher-explain.exe's console and file services ----------------------
+using VOID = void;
+struct OVERLAPPED;
+using LPOVERLAPPED = OVERLAPPED*;
+struct SECURITY_ATTRIBUTES;
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+
+constexpr DWORD STD_INPUT_HANDLE = static_cast<DWORD>(-10);
+constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);
+constexpr DWORD STD_ERROR_HANDLE = static_cast<DWORD>(-12);
+// Windows' INVALID_HANDLE_VALUE is the pointer-sized -1.
+inline HANDLE const INVALID_HANDLE_VALUE =
+    reinterpret_cast<HANDLE>(~static_cast<std::uintptr_t>(0));  // NOLINT(performance-no-int-to-ptr)
+
+constexpr DWORD GENERIC_WRITE = 0x40000000;
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
+
+constexpr LONG ERROR_PATH_NOT_FOUND = 3;
+constexpr LONG ERROR_WRITE_PROTECT = 19;
+constexpr LONG ERROR_HANDLE_DISK_FULL = 39;
+constexpr LONG ERROR_FILE_EXISTS = 80;
+constexpr LONG ERROR_DISK_FULL = 112;
+constexpr LONG ERROR_INVALID_NAME = 123;
+constexpr LONG ERROR_ALREADY_EXISTS = 183;

@@ -1,51 +1,53 @@
 #include "explain/arguments.h"
 
+#include "tests/support/fake_code_pages.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
 namespace {
 
-// An argument whose characters all have an ANSI form; `wide` is only handed on.
-ArgumentText Text(const char* ansi, const WCHAR* wide = L"(as Windows holds it)")
+// The wide forms the arguments point to, kept for the whole test.
+std::deque<std::wstring> wideForms;
+
+ArgumentText Text(const char* ansi)
 {
-    return {ansi, std::strlen(ansi), wide};
+    wideForms.emplace_back(ansi, ansi + std::strlen(ansi));
+    return {ansi, std::strlen(ansi), wideForms.back().c_str()};
 }
 
 struct ArgumentsCase {
     std::vector<ArgumentText> arguments;
     ExplainRequest request;
-    const char* problem;  // for a usage error
-    const WCHAR* path;    // for a given path
+    const char* pathOrProblem;
+    const char* saveFile;  // nullptr: none
 };
 
 TEST(ExplainArguments, TellWhatWasAskedAndRefuseWhatTheLauncherCouldNotBeGiven)
 {
     const std::string longest(259, 'a');
     const std::string tooLong(260, 'a');
-    const char* const tooLongProblem =
+    const char* tooLongProblem =
         "PATH is longer than 259 bytes in the ANSI code page; the launcher could not be given such a path";
     const ArgumentsCase cases[] = {
         {{}, ExplainRequest::OwnFolder, nullptr, nullptr},
-        {{Text("D:\\launcher.exe", L"D:\\launcher.exe")}, ExplainRequest::GivenPath, nullptr, L"D:\\launcher.exe"},
-        {{Text(longest.c_str(), L"longest")}, ExplainRequest::GivenPath, nullptr, L"longest"},
-        {{Text("--"), Text("-odd.exe", L"-odd.exe")}, ExplainRequest::GivenPath, nullptr, L"-odd.exe"},
-        // A path the code page cannot write: the launcher can be there, and is given it as Windows holds it.
-        {{Text("D:\\\xDA"
-               "cty\\launcher.exe",
-               L"D:\\Účty\\launcher.exe")},
-         ExplainRequest::GivenPath,
-         nullptr,
-         L"D:\\Účty\\launcher.exe"},
+        {{Text("D:\\launcher.exe")}, ExplainRequest::GivenPath, "D:\\launcher.exe", nullptr},
+        {{Text(longest.c_str())}, ExplainRequest::GivenPath, longest.c_str(), nullptr},
+        {{Text("--"), Text("-odd.exe")}, ExplainRequest::GivenPath, "-odd.exe", nullptr},
         {{Text("--help")}, ExplainRequest::Help, nullptr, nullptr},
         {{Text("-h")}, ExplainRequest::Help, nullptr, nullptr},
         {{Text("/?")}, ExplainRequest::Help, nullptr, nullptr},
-        {{Text("--verbose")}, ExplainRequest::UsageError, "unknown option; the only option is --help", nullptr},
-        {{Text("-")}, ExplainRequest::UsageError, "unknown option; the only option is --help", nullptr},
+        {{Text("--verbose")},
+         ExplainRequest::UsageError,
+         "unknown option; the options are --save FILE and --help",
+         nullptr},
+        {{Text("-")}, ExplainRequest::UsageError, "unknown option; the options are --save FILE and --help", nullptr},
         {{Text("a"), Text("b")}, ExplainRequest::UsageError, "too many arguments: give at most one PATH", nullptr},
-        {{Text("--help"), Text("b")}, ExplainRequest::UsageError, "too many arguments: give at most one PATH", nullptr},
+        {{Text("--help"), Text("b")}, ExplainRequest::UsageError, "--help takes no other arguments", nullptr},
         {{Text("--")}, ExplainRequest::UsageError, "-- must be followed by PATH", nullptr},
         {{Text("--"), Text("a"), Text("b")},
          ExplainRequest::UsageError,
@@ -54,18 +56,70 @@ TEST(ExplainArguments, TellWhatWasAskedAndRefuseWhatTheLauncherCouldNotBeGiven)
         {{Text("")}, ExplainRequest::UsageError, "PATH is empty", nullptr},
         {{Text(tooLong.c_str())}, ExplainRequest::UsageError, tooLongProblem, nullptr},
         {{{nullptr, 40000, L"x"}}, ExplainRequest::UsageError, tooLongProblem, nullptr},
+        // A path the code page cannot write: the launcher can be there, and is given it as Windows holds it.
+        {{{"D:\\?.exe", 8, L"D:\\\u30BD.exe"}}, ExplainRequest::GivenPath, "D:\\\u30BD.exe", nullptr},
+        // --save FILE, before or after PATH, or with none.
+        {{Text("--save"), Text("out.txt")}, ExplainRequest::OwnFolder, nullptr, "out.txt"},
+        {{Text("--save"), Text("out.txt"), Text("D:\\launcher.exe")},
+         ExplainRequest::GivenPath,
+         "D:\\launcher.exe",
+         "out.txt"},
+        {{Text("D:\\launcher.exe"), Text("--save"), Text("out.txt")},
+         ExplainRequest::GivenPath,
+         "D:\\launcher.exe",
+         "out.txt"},
+        {{Text("--save"), Text("-out.txt"), Text("--"), Text("-odd.exe")},
+         ExplainRequest::GivenPath,
+         "-odd.exe",
+         "-out.txt"},
+        {{Text("--save"), Text("a.txt"), Text("--save"), Text("b.txt")},
+         ExplainRequest::UsageError,
+         "--save is given twice",
+         nullptr},
+        {{Text("--save")}, ExplainRequest::UsageError, "--save must be followed by FILE", nullptr},
+        {{Text("--save"), Text("")}, ExplainRequest::UsageError, "FILE is empty", nullptr},
+        {{Text("--save"), Text("a.txt"), Text("--help")},
+         ExplainRequest::UsageError,
+         "--help takes no other arguments",
+         nullptr},
+        {{Text("--"), Text("--save"), Text("a.txt")},
+         ExplainRequest::UsageError,
+         "too many arguments: give at most one PATH",
+         nullptr},
     };
     for (const ArgumentsCase& c : cases) {
         const ExplainArguments parsed = ParseExplainArguments(static_cast<int>(c.arguments.size()), c.arguments.data());
-        SCOPED_TRACE(c.arguments.empty() || c.arguments[0].ansi == nullptr ? "(none)" : c.arguments[0].ansi);
+        std::string words;
+        for (const ArgumentText& argument : c.arguments) {
+            words += std::string(argument.ansi != nullptr ? argument.ansi : "(long)") + " ";
+        }
+        SCOPED_TRACE(words);
         EXPECT_EQ(c.request, parsed.request);
         if (c.request == ExplainRequest::UsageError) {
-            EXPECT_STREQ(c.problem, parsed.problem);
+            EXPECT_STREQ(c.pathOrProblem, parsed.problem);
+        } else if (c.pathOrProblem == nullptr) {
+            EXPECT_EQ(nullptr, parsed.path);
         } else {
-            EXPECT_EQ(c.path == nullptr ? std::wstring(L"(none)") : std::wstring(c.path),
-                      parsed.path == nullptr ? std::wstring(L"(none)") : std::wstring(parsed.path));
+            ASSERT_NE(nullptr, parsed.path);
+            EXPECT_EQ(WideOfUtf8(c.pathOrProblem), std::wstring(parsed.path));
+        }
+        if (c.saveFile == nullptr) {
+            EXPECT_EQ(nullptr, parsed.saveFile);
+        } else {
+            ASSERT_NE(nullptr, parsed.saveFile);
+            EXPECT_EQ(std::wstring(c.saveFile, c.saveFile + std::strlen(c.saveFile)), std::wstring(parsed.saveFile));
         }
     }
+}
+
+// FILE keeps every character, also those the ANSI code page cannot write.
+TEST(ExplainArguments, KeepsTheSaveFileAsWindowsHoldsIt)
+{
+    const ArgumentText arguments[] = {Text("--save"), {"C:\\?\\x.txt", 10, L"C:\\\u0434\u0438\u0441\u043A\\x.txt"}};
+    const ExplainArguments parsed = ParseExplainArguments(2, arguments);
+    EXPECT_EQ(ExplainRequest::OwnFolder, parsed.request);
+    ASSERT_NE(nullptr, parsed.saveFile);
+    EXPECT_EQ(L"C:\\\u0434\u0438\u0441\u043A\\x.txt", std::wstring(parsed.saveFile));
 }
 
 }  // namespace

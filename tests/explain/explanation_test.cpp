@@ -23,9 +23,41 @@ void Collect(void* text, const char* bytes, std::size_t length)
     static_cast<std::string*>(text)->append(bytes, length);
 }
 
-// The explanation of a run against `windows`, which must see no start request.
-std::string Explain(FakeWindows& windows)
+// What lies on the disc beside the machine a case sets up.
+enum class Disc {
+    Whole,        // the launcher at its path and Pictavera\Setup.exe beside it
+    NoInstaller,  // the launcher alone
+    NoLauncher,   // the installer alone
+};
+
+// The launcher's path as the launcher uses it: as Windows gives it, or its
+// short path where the code page cannot write it.
+std::string LauncherPathUsed(const FakeWindows& w)
 {
+    auto shortPath = w.shortPaths.find(w.ModulePathWide());
+    if (w.Write(w.ModulePathWide(), false).exact || shortPath == w.shortPaths.end()) {
+        return w.ModulePathAnsi();
+    }
+    return w.BestFitAnsi(shortPath->second);
+}
+
+void LayOutDisc(FakeWindows& w, Disc disc)
+{
+    const std::string launcher = LauncherPathUsed(w);
+    const std::size_t folderEnd = launcher.rfind('\\');
+    const std::string folder = folderEnd == std::string::npos ? "" : launcher.substr(0, folderEnd + 1);
+    if (disc != Disc::NoLauncher && !launcher.empty()) {
+        w.files[launcher] = FakeFile{};
+    }
+    if (disc != Disc::NoInstaller) {
+        w.files[folder + "Pictavera\\Setup.exe"] = FakeFile{};
+    }
+}
+
+// The explanation of a run against `windows`, which must see no start request.
+std::string Explain(FakeWindows& windows, Disc disc = Disc::Whole)
+{
+    LayOutDisc(windows, disc);
     auto trace = std::make_unique<RunTrace>();
     EXPECT_EQ(0, ExplainRun(windows.Services(), windows.Module(), *trace));
     EXPECT_TRUE(windows.starts.empty()) << "the explanation started a program";
@@ -166,6 +198,7 @@ struct Agreement {
     const char* what;
     Setup setup;
     std::vector<std::string> verdict;
+    Disc disc = Disc::Whole;
 };
 
 std::vector<std::string> VerdictBlock(const std::string& text)
@@ -179,10 +212,16 @@ std::vector<std::string> VerdictBlock(const std::string& text)
     return {};
 }
 
-std::vector<std::string> VerdictOfLauncher(const Setup& setup)
+// What the launcher itself starts on the same machine: Windows starts nothing
+// for a request whose program is not there, nor when there is no launcher.
+std::vector<std::string> VerdictOfLauncher(const Setup& setup, Disc disc)
 {
     FakeWindows windows;
     setup(windows);
+    LayOutDisc(windows, disc);
+    if (disc == Disc::NoLauncher) {
+        return {"Would start:     nothing"};
+    }
     RunLauncher(windows.Services(), windows.Module());
     if (windows.starts.empty()) {
         return {"Would start:     nothing"};
@@ -192,6 +231,9 @@ std::vector<std::string> VerdictOfLauncher(const Setup& setup)
     std::string program = start.file;
     if (!shell && program.size() >= 2 && program.front() == '"' && program.back() == '"') {
         program = program.substr(1, program.size() - 2);
+    }
+    if (windows.files.count(program) == 0) {
+        return {"Would start:     nothing"};
     }
     return {"Would start:     " + program,
             std::string("How:             ") + (shell ? "through the shell" : "as a command line"),
@@ -250,13 +292,39 @@ TEST(Explanation, EndsWithWhatTheLauncherItselfStarts)
         {"installer path too long",
          [](FakeWindows& w) { w.modulePath = "D:\\" + std::string(240, 'a') + "\\l.exe"; },
          {"Would start:     nothing", "Reason:          the installer's path would not fit 259 bytes"}},
+        {"installer missing, through the shell",
+         [](FakeWindows&) {},
+         {"Would start:     nothing",
+          "Reason:          the launcher asks to start D:\\Pictavera\\Setup.exe, which does not exist"},
+         Disc::NoInstaller},
+        {"installer missing, as a command line from a folder with a blank",
+         [](FakeWindows& w) {
+             w.modulePath = "E:\\my disc\\start.exe";
+             w.versionAnswers = {{156, {5, 1, 2600}}};
+         },
+         {"Would start:     nothing",
+          "Reason:          the launcher asks to start E:\\my disc\\Pictavera\\Setup.exe, which does not exist"},
+         Disc::NoInstaller},
+        {"installer missing, a registered copy is started all the same",
+         [](FakeWindows& w) { InstallEntryFor(w, PackVersion(1, 5, 24, 504)); },
+         {std::string("Would start:     ") + kApp, "How:             through the shell",
+          "Parameters:      " + head + "D:\\}", "Working folder:  (not set)"},
+         Disc::NoInstaller},
+        {"no launcher at its path",
+         [](FakeWindows& w) { InstallEntryFor(w, PackVersion(2, 0, 24, 0)); },
+         {"Would start:     nothing", "Reason:          there is no launcher at D:\\launcher.exe"},
+         Disc::NoLauncher},
+        {"a folder at the launcher's path",
+         [](FakeWindows& w) { w.files["D:\\launcher.exe"].attributes = FILE_ATTRIBUTE_DIRECTORY; },
+         {"Would start:     nothing", "Reason:          there is a folder, not the launcher, at D:\\launcher.exe"},
+         Disc::NoLauncher},
     };
     for (const Agreement& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<std::string> launcher = VerdictOfLauncher(c.setup);
+        const std::vector<std::string> launcher = VerdictOfLauncher(c.setup, c.disc);
         FakeWindows windows;
         c.setup(windows);
-        const std::vector<std::string> block = VerdictBlock(Explain(windows));
+        const std::vector<std::string> block = VerdictBlock(Explain(windows, c.disc));
         EXPECT_EQ(c.verdict, block);
         ASSERT_LE(launcher.size(), block.size());
         EXPECT_EQ(launcher, std::vector<std::string>(block.begin(),
@@ -269,6 +337,7 @@ struct LineCase {
     Setup setup;
     const char* label;
     const char* value;
+    Disc disc = Disc::Whole;
 };
 
 TEST(Explanation, ExplainsTheMachine)
@@ -405,6 +474,24 @@ TEST(Explanation, ExplainsTheMachine)
              w.failingService = "RegQueryValueExW";
          },
          "  Written as:", "nothing: the value cannot be read as Windows holds it (access denied, code 5)"},
+        {"installer there", [](FakeWindows&) {}, "Installer:", "D:\\Pictavera\\Setup.exe"},
+        {"installer not there", [](FakeWindows&) {}, "Installer:", "D:\\Pictavera\\Setup.exe (not found)",
+         Disc::NoInstaller},
+        {"installer not there, command line",
+         [](FakeWindows& w) {
+             w.versionAnswers = {{156, {5, 1, 2600}}};
+         },
+         "Installer:", "D:\\Pictavera\\Setup.exe (not found)", Disc::NoInstaller},
+        {"launcher there", [](FakeWindows&) {}, "Launcher file:", "(missing)"},
+        {"launcher not there", [](FakeWindows&) {}, "Launcher file:",
+         "not found: no launcher is there, so nothing starts; below is what a launcher there would do",
+         Disc::NoLauncher},
+        {"a folder where the launcher should be",
+         [](FakeWindows& w) { w.files["D:\\launcher.exe"].attributes = FILE_ATTRIBUTE_DIRECTORY; }, "Launcher file:",
+         "a folder, not the launcher, so nothing starts; below is what a launcher there would do", Disc::NoLauncher},
+        // A cut path names another file: whether that one is there says nothing.
+        {"cut path is not checked", [](FakeWindows& w) { w.modulePath = "D:\\" + std::string(300, 'a') + "\\l.exe"; },
+         "Launcher file:", "(missing)", Disc::NoLauncher},
         {"AppName too long", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", std::string(299, 'a')); },
          "  AppName:", "too long: 300 bytes, more than the 260 that a path may take"},
     };
@@ -412,7 +499,7 @@ TEST(Explanation, ExplainsTheMachine)
         SCOPED_TRACE(c.what);
         FakeWindows windows;
         c.setup(windows);
-        const std::string text = Explain(windows);
+        const std::string text = Explain(windows, c.disc);
         EXPECT_EQ(c.value, ValueOf(text, c.label)) << text;
     }
 }

@@ -7,10 +7,12 @@ version that Windows XP accepts, no symbols, a correct PE checksum, imports
 from KERNEL32.dll and msvcrt.dll only and (for the 32-bit build) only
 functions that Windows XP SP3 exports, an icon group with 16, 32 and 48 pixel
 images, the version block (the project's version from project() in the top
-CMakeLists.txt, one string table "080404B0", translation 0x0804/0x04B0), no
-manifest, dialog, menu or string-table resource, and, when the file is signed,
-a well-formed certificate table at the end of the file whose Authenticode
-digest matches the file.
+CMakeLists.txt, one string table "080404B0", translation 0x0804/0x04B0), the
+program's own icon (the very images tools/make_icon drew for it) and
+description, named by the OriginalFilename of its block, no manifest, dialog,
+menu or string-table resource, and, when the file is signed, a well-formed
+certificate table at the end of the file whose Authenticode digest matches the
+file.
 
     check_release.py --machine i386|x86-64 [--subsystem gui|console] FILE.exe
 Exits 0 when every check holds, 1 with one line per problem otherwise.
@@ -57,6 +59,14 @@ CERTIFICATE_REVISION_2, CERTIFICATE_PKCS_SIGNED_DATA = 0x0200, 0x0002
 SPC_INDIRECT_DATA = bytes.fromhex("060a2b060104018237020104")
 DIGESTS = {bytes.fromhex("2b0e03021a"): "sha1", bytes.fromhex("608648016503040201"): "sha256",
            bytes.fromhex("608648016503040202"): "sha384", bytes.fromhex("608648016503040203"): "sha512"}
+RESOURCES = os.path.join(os.path.dirname(os.path.dirname(HERE)), "resources")
+# What each shipped program carries of its own, by the OriginalFilename of its
+# version block: its icon file and the description Explorer shows for it, so
+# that nobody takes one program for the other.
+OWN_RESOURCES = {
+    "launcher.exe": ("launcher.ico", "Pictavera Launcher"),
+    "launcher-explain.exe": ("explain.ico", "Pictavera launcher explanation for support: starts nothing"),
+}
 
 
 def xp_sp3_imports():
@@ -157,6 +167,60 @@ def check_resources(pe):
         problems.append("%d version resources, expected 1" % len(versions))
     else:
         problems += check_version(pe)
+        problems += check_own_resources(pe)
+    return problems
+
+
+def icon_file_images(path):
+    """{(width, height): image bytes} of a .ico file."""
+    with open(path, "rb") as handle:
+        data = handle.read()
+    count = struct.unpack_from("<H", data, 4)[0]
+    images = {}
+    for i in range(count):
+        width, height, _, _, _, _, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        images[(width or 256, height or 256)] = data[offset:offset + size]
+    return images
+
+
+def icons_by_id(pe):
+    """{resource id: bytes} of the RT_ICON images."""
+    found = {}
+    for type_entry in getattr(getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None), "entries", []):
+        if type_entry.id != RT_ICON:
+            continue
+        for name in type_entry.directory.entries:
+            for leaf in name.directory.entries:
+                found[name.id] = pe.get_data(leaf.data.struct.OffsetToData, leaf.data.struct.Size)
+    return found
+
+
+def check_own_resources(pe):
+    """The icon group holds exactly the images of the program's own icon file, and
+    the description is its own."""
+    strings = {}
+    for info in getattr(pe, "FileInfo", [[]])[0]:
+        for table in getattr(info, "StringTable", []):
+            strings.update({k.decode("latin-1"): v.decode("latin-1") for k, v in table.entries.items()})
+    name = strings.get("OriginalFilename")
+    if name not in OWN_RESOURCES:
+        return ["OriginalFilename %r is none of the shipped programs %s" % (name, sorted(OWN_RESOURCES))]
+    icon_name, description = OWN_RESOURCES[name]
+    problems = []
+    if strings.get("FileDescription") != description:
+        problems.append("FileDescription %r, expected %r for %s" % (strings.get("FileDescription"), description, name))
+    group = resources(pe).get(RT_GROUP_ICON, [])
+    if not group:
+        return problems
+    data = pe.get_data(group[0].OffsetToData, group[0].Size)
+    expected = icon_file_images(os.path.join(RESOURCES, icon_name))
+    icons = icons_by_id(pe)
+    shown = {}
+    for i in range(pe.get_word_from_data(data, 2)):
+        width, height = data[6 + 14 * i] or 256, data[7 + 14 * i] or 256
+        shown[(width, height)] = icons.get(struct.unpack_from("<H", data, 6 + 14 * i + 12)[0])
+    if shown != expected:
+        problems.append("icon is not %s's own %s" % (name, icon_name))
     return problems
 
 

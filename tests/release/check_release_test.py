@@ -120,6 +120,19 @@ class ReleaseCheckCatchesDamage(unittest.TestCase):
         value = self.original.index(struct.pack("<HH", 0x0804, 0x04B0), key)
         self.assertCaught(self.damaged(value, struct.pack("<H", 0x0409)), "translations")
 
+    def test_icon_and_description_are_the_programs_own(self):
+        icon = next(e for e in self.pe.DIRECTORY_ENTRY_RESOURCE.entries if e.id == release.RT_ICON)
+        leaf = icon.directory.entries[-1].directory.entries[0].data.struct
+        # A pixel of the largest image changed: no longer the icon tools/make_icon drew.
+        self.assertCaught(self.damaged(self.pe.get_offset_from_rva(leaf.OffsetToData) + leaf.Size // 2, b"\x01\x02"),
+                          "icon is not")
+        description = self.original.index(utf16("FileDescription\0")) + len(utf16("FileDescription\0"))
+        value = self.original.index(utf16("Pictavera"), description)
+        self.assertCaught(self.damaged(value, utf16("Q")), "FileDescription")
+        name = self.original.index(utf16("OriginalFilename\0"))
+        value = self.original.index(utf16("launcher"), name)
+        self.assertCaught(self.damaged(value, utf16("m")), "OriginalFilename")
+
     def test_not_an_executable(self):
         self.assertCaught(self.original[:200], "not a readable PE file")
         self.assertCaught(b"", "not a readable PE file")

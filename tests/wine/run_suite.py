@@ -15,13 +15,16 @@ architecture says why instead of running.
 
 With --explain, every scenario that runs the launcher also runs
 launcher-explain.exe beside it (with no argument, and from elsewhere with the
-launcher's path when the launcher has another name): it must exit with 0,
+launcher's path when the launcher has another name, where the run beside it
+must say that no launcher.exe is there): it must exit with 0,
 start nothing, and end with a verdict naming exactly the program, way,
-parameters and working folder the launcher really started, or nothing; and
-its command line is checked once.
+parameters and working folder the launcher really started, or nothing (with a
+Reason naming the installer where the launcher asked for one that is not
+there); and its command line is checked once. With --console, the console runs
+of launcher-explain.exe (console_runs.py) follow, on the same prefix.
 
-    run_suite.py --launcher launcher.exe --stubs DIR --work DIR [--explain launcher-explain.exe] [--only NAME...]
-                 [--wine LOADER --wineserver SERVER] [--prefix EXISTING]
+    run_suite.py --launcher launcher.exe --stubs DIR --work DIR [--explain launcher-explain.exe [--console]]
+                 [--only NAME...] [--wine LOADER --wineserver SERVER] [--prefix EXISTING]
 """
 import argparse
 import glob
@@ -32,6 +35,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from console_runs import ConsoleChecks  # noqa: E402
 from wine_prefix import SetupError, add_wine_options, prefix_from_options, read_record, registry_file  # noqa: E402
 
 COMMAND = "-runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {%s\\}"
@@ -45,7 +49,7 @@ def app(stub):
 class Scenario:
     def __init__(self, name, windows, expect, entries=None, launcher="launcher.exe", folder="", lang=None,
                  planted_dll=False, planted_exe=None, run=None, entries64=None, arguments=(), minimized=False,
-                 decoy_folder=None, unexplained=None, not_for=None, exact_names=False):
+                 decoy_folder=None, unexplained=None, not_for=None, exact_names=False, installer="there"):
         self.name = name
         self.windows = windows          # winecfg -v name
         # ("installer", "shell"|"cmdline"), ("app", stub), ("planted dll",), ("nothing",), or ("checks",):
@@ -70,6 +74,8 @@ class Scenario:
         # The started program is told by its path as Windows holds it: the ANSI
         # path of a name the code page cannot write is itself a look-alike.
         self.exact_names = exact_names
+        # "there", or missing: "no file" (an empty Pictavera folder) or "no folder" (not even that).
+        self.installer = installer
 
 
 # Under code page 1252 (en_US) the č of Účty has only the look-alike c, so
@@ -162,6 +168,15 @@ SCENARIOS = [
              run="system_services_check.exe", unexplained="runs the check of the services' fill, not the launcher"),
     Scenario("planted version.dll is not loaded (XP)", "winxp64", ("app", "app_2_0_24_0"),
              entries=[("e", app("app_2_0_24_0"))], planted_dll=True),
+    # The installer is not on the disc: the launcher still asks for it, and nothing starts.
+    Scenario("installer missing (Windows 7): the shell is asked for it, nothing starts", "win7", ("nothing",),
+             installer="no file"),
+    Scenario("installer missing, no Pictavera folder either (Vista): nothing starts", "vista", ("nothing",),
+             installer="no folder"),
+    Scenario("installer missing (XP), folder with a blank: the command line starts nothing", "winxp64",
+             ("nothing",), folder="my disc\\", installer="no file"),
+    Scenario("installer missing: a registered copy starts all the same", "win7", ("app", "app_2_0_24_0"),
+             entries=[("e", app("app_2_0_24_0"))], installer="no folder"),
 ]
 
 
@@ -285,9 +300,10 @@ class Suite:
     def lay_out_disc(self, scenario):
         shutil.rmtree(self.disc, ignore_errors=True)
         folder = self.folder_of_launcher(scenario)
-        os.makedirs(os.path.join(folder, "Pictavera"))
+        os.makedirs(folder if scenario.installer == "no folder" else os.path.join(folder, "Pictavera"))
         shutil.copy(self.launcher, os.path.join(folder, scenario.launcher))
-        shutil.copy(os.path.join(self.stubs, "record_stub.exe"), os.path.join(folder, "Pictavera", "Setup.exe"))
+        if scenario.installer == "there":
+            shutil.copy(os.path.join(self.stubs, "record_stub.exe"), os.path.join(folder, "Pictavera", "Setup.exe"))
         if scenario.planted_dll:
             shutil.copy(os.path.join(self.stubs, "planted", "version.dll"), os.path.join(folder, "version.dll"))
         if scenario.planted_exe:
@@ -389,16 +405,22 @@ class Suite:
                     problems.append("%s: got %r, expected %r" % (key, got.get(key), want))
         if self.explain and scenario.run is None:
             way = "shell" if scenario.expect[0] == "app" else scenario.expect[-1]
-            problems += self.check_explanations(scenario, verdict_of_start(got, way), encoding)
+            reason = None
+            if scenario.expect[0] == "nothing" and scenario.installer != "there":
+                reason = "the launcher asks to start D:\\%sPictavera\\Setup.exe, which does not exist" % scenario.folder
+            problems += self.check_explanations(scenario, verdict_of_start(got, way), encoding, reason)
         return problems
 
     def check_explain_arguments(self):
         """launcher-explain.exe's command line, where the ANSI code page is 1252:
-        --help prints the usage, and wrong arguments exit with 2 and explain nothing."""
+        --help prints the usage, and wrong arguments (--save without FILE or
+        twice among them) exit with 2 and explain nothing."""
         shutil.copy(self.explain, self.prefix.c_drive("work", EXPLAIN))
-        cases = [(("--help",), 0, "Usage: launcher-explain.exe [PATH]"),
+        cases = [(("--help",), 0, "Usage: launcher-explain.exe [--save FILE] [PATH]"),
                  (("D:\\launcher.exe", "E:\\launcher.exe"), 2, ""),
                  (("--verbose",), 2, ""),
+                 (("--save",), 2, ""),
+                 (("--save", "a.txt", "--save", "b.txt"), 2, ""),
                  (("D:\\" + "a" * 250 + "\\launcher.exe",), 2, ""),
                  # Not a character of code page 1252, but a path the launcher can be at: explained.
                  (("D:\\\u30bd\\launcher.exe",), 0, "What the launcher would do on this machine"),
@@ -414,17 +436,25 @@ class Suite:
                                 (arguments, code, text[:60], want_code, want_start or "none"))
         return problems
 
-    def check_explanations(self, scenario, expected, encoding):
+    def check_explanations(self, scenario, expected, encoding, reason=None):
         """Runs launcher-explain.exe beside the launcher with no argument and,
         when the launcher has another name than launcher.exe, from C:\\work with
-        the launcher's path; each must start nothing and give `expected`."""
+        the launcher's path; each must start nothing and give `expected`, and
+        the `reason` for starting nothing when one is given. Beside a launcher
+        of another name, with no argument, it explains a launcher.exe that is
+        not there: it must say that nothing starts, and why."""
         launcher_path = "D:\\" + scenario.folder + scenario.launcher
-        runs = [("beside the launcher", "D:\\" + scenario.folder + EXPLAIN, ())]
+        beside_path = "D:\\" + scenario.folder + "launcher.exe"
+        beside = (expected, reason)
+        # A path that does not fit 259 bytes reaches the launcher cut short, and is not checked.
+        if scenario.launcher != "launcher.exe" and len(beside_path.encode(encoding, errors="replace")) <= 259:
+            beside = ({"Would start:": "nothing"}, "there is no launcher at " + beside_path)
+        runs = [("beside the launcher", "D:\\" + scenario.folder + EXPLAIN, (), beside)]
         if scenario.launcher != "launcher.exe":
             shutil.copy(self.explain, self.prefix.c_drive("work", EXPLAIN))
-            runs.append(("given the launcher's path", "C:\\work\\" + EXPLAIN, (launcher_path,)))
+            runs.append(("given the launcher's path", "C:\\work\\" + EXPLAIN, (launcher_path,), (expected, reason)))
         problems = []
-        for number, (how, program, arguments) in enumerate(runs):
+        for number, (how, program, arguments, (want, why)) in enumerate(runs):
             self.clear_records()
             output = os.path.join(self.work, "explanation-%d.txt" % number)
             exit_code = self.prefix.run(program, lang=scenario.lang, arguments=arguments, stdout_path=output,
@@ -442,8 +472,11 @@ class Suite:
             if exit_code != 0:
                 problems.append("explanation %s: exit code %d, expected 0" % (how, exit_code))
             verdict = read_verdict(text)
-            if verdict != expected:
-                problems.append("explanation %s says %r, the launcher started %r" % (how, verdict, expected))
+            if verdict != want:
+                problems.append("explanation %s says %r, expected %r" % (how, verdict, want))
+            said = [line[17:] for line in text.splitlines() if line.startswith("Reason:")]
+            if why is not None and said != [why]:
+                problems.append("explanation %s gives the reason %r, expected %r" % (how, said, why))
         return problems
 
 
@@ -454,6 +487,8 @@ def main():
     parser.add_argument("--work", required=True, help="a folder for the disc (and the prefix, without --prefix)")
     parser.add_argument("--explain",
                         help="launcher-explain.exe of the same build, run beside the launcher in every scenario")
+    parser.add_argument("--console", action="store_true",
+                        help="then run launcher-explain.exe with a pseudo-terminal as its console (console_runs.py)")
     parser.add_argument("--only", nargs="*", help="run only scenarios whose name contains one of these")
     add_wine_options(parser)
     args = parser.parse_args()
@@ -491,6 +526,19 @@ def main():
                 print("        " + problem)
             failed += 1 if problems else 0
             passed += 0 if problems else 1
+        if suite.explain and args.console:
+            checks = ConsoleChecks(suite.prefix, suite.launcher, suite.explain, suite.stubs, suite.work,
+                                   suite.architecture)
+            started = time.monotonic()
+            for name, problems in checks.checks():
+                took, started = time.monotonic() - started, time.monotonic()
+                if args.only and not any(word in name for word in args.only):
+                    continue
+                print("%s  %-90s %4.1f s" % ("FAIL" if problems else "ok  ", name, took), flush=True)
+                for problem in problems:
+                    print("        " + problem)
+                failed += 1 if problems else 0
+                passed += 0 if problems else 1
     except SetupError as error:
         print("could not set up the Wine runs: %s" % error)
         failed += 1

@@ -17,16 +17,14 @@ class SetupError(Exception):
     """Something the runs need could not be set up: the suite fails."""
 
 
-def quiet_run(command, env, timeout, cwd=None, stdout_path=None):
+def quiet_run(command, env, timeout, cwd=None, stdout_path=None, stderr_path=None):
     """Runs a Wine command with its output discarded, or its standard output
-    written to the file `stdout_path`. Not through pipes: the wineserver it
-    starts inherits them and would hold them open, so waiting for the output
-    would wait for the server to exit."""
-    if stdout_path is None:
-        return subprocess.run(command, env=env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+    and error written to the files `stdout_path` and `stderr_path`. Not through
+    pipes: the wineserver it starts inherits them and would hold them open, so
+    waiting for the output would wait for the server to exit."""
+    with open(stdout_path or os.devnull, "wb") as output, open(stderr_path or os.devnull, "wb") as errors:
+        return subprocess.run(command, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=output, stderr=errors,
                               timeout=timeout)
-    with open(stdout_path, "wb") as output:
-        return subprocess.run(command, env=env, cwd=cwd, stdout=output, stderr=subprocess.DEVNULL, timeout=timeout)
 
 
 def add_wine_options(parser):

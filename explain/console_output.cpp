@@ -1,0 +1,99 @@
+#include "explain/console_output.h"
+
+#include "explain/text_lines.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsHandle(HANDLE handle)
+{
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+void WriteToConsole(StandardOutput& out, const char* ansi, std::size_t length, bool ended)
+{
+    WCHAR wide[kLongestLine + 2];
+    int count = 0;
+    if (length > kLongestLine) {
+        out.failed = true;
+        return;
+    }
+    if (length > 0) {
+        count = out.console->MultiByteToWideChar(CP_ACP, 0, ansi, static_cast<int>(length), wide,
+                                                 static_cast<int>(kLongestLine));
+        if (count <= 0) {
+            out.failed = true;
+            return;
+        }
+    }
+    if (ended) {
+        wide[count++] = static_cast<WCHAR>('\r');
+        wide[count++] = static_cast<WCHAR>('\n');
+    }
+    // A console may take fewer characters than offered; the rest follows.
+    DWORD done = 0;
+    while (done < static_cast<DWORD>(count)) {
+        DWORD written = 0;
+        if (out.console->WriteConsoleW(out.handle, wide + done, static_cast<DWORD>(count) - done, &written, nullptr) ==
+                0 ||
+            written == 0) {
+            out.failed = true;
+            return;
+        }
+        done += written;
+    }
+}
+
+void WriteBytes(StandardOutput& out, const char* ansi, std::size_t length, bool ended)
+{
+    const bool written = WriteAllBytes(*out.console, out.handle, ansi, length) &&
+                         (!ended || WriteAllBytes(*out.console, out.handle, "\r\n", 2));
+    out.failed = !written;
+}
+
+}  // namespace
+
+bool WriteAllBytes(const ConsoleServices& console, HANDLE file, const char* bytes, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        DWORD written = 0;
+        if (console.WriteFile(file, bytes + done, static_cast<DWORD>(count - done), &written, nullptr) == 0 ||
+            written == 0) {
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+StandardOutput OpenStandardOutput(const ConsoleServices& console, DWORD which)
+{
+    StandardOutput out = {&console, console.GetStdHandle(which), false, false};
+    DWORD mode = 0;
+    out.failed = !IsHandle(out.handle);
+    out.isConsole = !out.failed && console.GetConsoleMode(out.handle, &mode) != 0;
+    return out;
+}
+
+void WriteOutputLine(void* output, const char* ansi, std::size_t length, bool ended)
+{
+    StandardOutput& out = *static_cast<StandardOutput*>(output);
+    if (out.failed) {
+        return;
+    }
+    if (out.isConsole) {
+        WriteToConsole(out, ansi, length, ended);
+    } else {
+        WriteBytes(out, ansi, length, ended);
+    }
+}
+
+void WriteOutputText(StandardOutput& output, const LeadByteSet& leadBytes, const char* text)
+{
+    LineSink lines;
+    StartLines(lines, leadBytes, &WriteOutputLine, &output);
+    Put(TextInto(lines), text);
+    FinishLines(lines);
+}

@@ -1,0 +1,37 @@
+// The Windows services launcher-explain.exe alone uses, beside the launcher's
+// own record: its standard handles and whether they are a console, the
+// console's list of processes, text conversion between the ANSI code page,
+// UTF-16 and UTF-8, and the few file services that save its text. A plain
+// record of function pointers like the launcher's, named and typed as Windows
+// names them, so that tests run the same decisions against an in-memory
+// console (tests/support/fake_console.h).
+#pragma once
+
+#include "platform/windows_types.h"
+
+struct ConsoleServices {
+    HANDLE(WINAPI* GetStdHandle)(DWORD which);
+    BOOL(WINAPI* GetConsoleMode)(HANDLE console, LPDWORD mode);
+    BOOL(WINAPI* WriteConsoleW)(HANDLE console, const VOID* text, DWORD count, LPDWORD written, LPVOID reserved);
+    DWORD(WINAPI* GetConsoleProcessList)(LPDWORD processes, DWORD capacity);
+    BOOL(WINAPI* ReadFile)(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped);
+    BOOL(WINAPI* WriteFile)(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED overlapped);
+
+    int(WINAPI* MultiByteToWideChar)(UINT codePage, DWORD flags, LPCSTR bytes, int size, LPWSTR wide, int capacity);
+    int(WINAPI* WideCharToMultiByte)(UINT codePage, DWORD flags, LPCWSTR wide, int count, LPSTR bytes, int capacity,
+                                     LPCSTR defaultCharacter, LPBOOL usedDefault);
+
+    HANDLE(WINAPI* CreateFileW)
+    (LPCWSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD attributes,
+     HANDLE model);
+    BOOL(WINAPI* FlushFileBuffers)(HANDLE file);
+    BOOL(WINAPI* CloseHandle)(HANDLE handle);
+    BOOL(WINAPI* MoveFileExW)(LPCWSTR from, LPCWSTR to, DWORD flags);
+    BOOL(WINAPI* DeleteFileW)(LPCWSTR name);
+    DWORD(WINAPI* GetLastError)();
+    DWORD(WINAPI* GetCurrentProcessId)();
+};
+
+// Fills the record from kernel32 (Windows builds only). Every one of these is
+// exported by Windows XP's kernel32, GetConsoleProcessList from XP on.
+void FillConsoleServices(ConsoleServices& console);

@@ -1,0 +1,198 @@
+#include "explain/saved_text.h"
+
+#include "explain/console_output.h"
+#include "explain/text_lines.h"
+
+namespace {
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+// One UTF-16 unit becomes at most three bytes of UTF-8; a surrogate pair, two
+// units, becomes four.
+constexpr std::size_t kUtf8PerUnit = 3;
+
+std::size_t WideLength(const WCHAR* text)
+{
+    std::size_t length = 0;
+    while (text[length] != 0) {
+        ++length;
+    }
+    return length;
+}
+
+bool Fail(SavedText& saved)
+{
+    if (!saved.failed) {
+        saved.failed = true;
+        saved.error = saved.console->GetLastError();
+    }
+    return false;
+}
+
+bool WriteAll(SavedText& saved, const char* bytes, std::size_t count)
+{
+    return WriteAllBytes(*saved.console, saved.file, bytes, count) || Fail(saved);
+}
+
+// FILE, then ".<process id>.part".
+bool NamePartialFile(SavedText& saved)
+{
+    const std::size_t length = WideLength(saved.target);
+    if (length == 0 || length > kLongestSaveName) {
+        return false;
+    }
+    std::size_t at = 0;
+    for (; at < length; ++at) {
+        saved.partial[at] = saved.target[at];
+    }
+    char digits[12];
+    std::size_t count = 0;
+    DWORD id = saved.console->GetCurrentProcessId();
+    do {
+        digits[count++] = static_cast<char>('0' + id % 10);
+        id /= 10;
+    } while (id != 0);
+    saved.partial[at++] = static_cast<WCHAR>('.');
+    while (count > 0) {
+        saved.partial[at++] = static_cast<WCHAR>(digits[--count]);
+    }
+    for (const char* suffix = ".part"; *suffix != '\0'; ++suffix) {
+        saved.partial[at++] = static_cast<WCHAR>(*suffix);
+    }
+    saved.partial[at] = 0;
+    return true;
+}
+
+// The Windows answers met when saving, in words.
+const char* SaveErrorText(DWORD error)
+{
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return "the folder does not exist";
+        case ERROR_ACCESS_DENIED:
+            return "access denied (a read-only folder or file, or FILE is a folder)";
+        case ERROR_WRITE_PROTECT:
+            return "the medium is write-protected";
+        case ERROR_HANDLE_DISK_FULL:
+        case ERROR_DISK_FULL:
+            return "the disk is full";
+        case ERROR_INVALID_NAME:
+            return "not a valid file name";
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return "a file of the name it is first written to is in the way";
+        default:
+            return "error";
+    }
+}
+
+void PutWide(const ConsoleServices& console, const TextSink& out, const WCHAR* text)
+{
+    constexpr std::size_t kPiece = 256;
+    const std::size_t length = WideLength(text);
+    for (std::size_t at = 0; at < length;) {
+        std::size_t count = length - at < kPiece ? length - at : kPiece;
+        // Never part a surrogate pair.
+        if (at + count < length && text[at + count - 1] >= 0xD800 && text[at + count - 1] <= 0xDBFF) {
+            --count;
+        }
+        char bytes[kPiece * 2];
+        const int converted = console.WideCharToMultiByte(CP_ACP, 0, text + at, static_cast<int>(count), bytes,
+                                                          static_cast<int>(sizeof bytes), nullptr, nullptr);
+        if (converted <= 0) {
+            return;
+        }
+        out.write(out.context, bytes, static_cast<std::size_t>(converted));
+        at += count;
+    }
+}
+
+}  // namespace
+
+bool BeginSaving(SavedText& saved, const ConsoleServices& console, const WCHAR* target)
+{
+    saved.console = &console;
+    saved.target = target;
+    saved.file = INVALID_HANDLE_VALUE;
+    saved.failed = false;
+    saved.error = 0;
+    if (!NamePartialFile(saved)) {
+        saved.failed = true;
+        saved.error = static_cast<DWORD>(ERROR_INVALID_NAME);
+        return false;
+    }
+    saved.file =
+        console.CreateFileW(saved.partial, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (saved.file == INVALID_HANDLE_VALUE) {
+        return Fail(saved);
+    }
+    return WriteAll(saved, kByteOrderMark, sizeof kByteOrderMark - 1);
+}
+
+void SaveLine(void* context, const char* ansi, std::size_t length, bool ended)
+{
+    SavedText& saved = *static_cast<SavedText*>(context);
+    if (saved.failed) {
+        return;
+    }
+    const ConsoleServices& console = *saved.console;
+    WCHAR wide[kLongestLine];
+    char utf8[kLongestLine * kUtf8PerUnit + 2];
+    int bytes = 0;
+    if (length > 0) {
+        const int units = length <= kLongestLine
+                              ? console.MultiByteToWideChar(CP_ACP, 0, ansi, static_cast<int>(length), wide,
+                                                            static_cast<int>(kLongestLine))
+                              : 0;
+        bytes = units > 0 ? console.WideCharToMultiByte(CP_UTF8, 0, wide, units, utf8,
+                                                        static_cast<int>(sizeof utf8 - 2), nullptr, nullptr)
+                          : 0;
+        if (bytes <= 0) {
+            Fail(saved);
+            return;
+        }
+    }
+    if (ended) {
+        utf8[bytes++] = '\r';
+        utf8[bytes++] = '\n';
+    }
+    WriteAll(saved, utf8, static_cast<std::size_t>(bytes));
+}
+
+bool FinishSaving(SavedText& saved)
+{
+    const ConsoleServices& console = *saved.console;
+    if (saved.file != INVALID_HANDLE_VALUE) {
+        if (!saved.failed && console.FlushFileBuffers(saved.file) == 0) {
+            Fail(saved);
+        }
+        if (console.CloseHandle(saved.file) == 0) {
+            Fail(saved);
+        }
+        saved.file = INVALID_HANDLE_VALUE;
+        if (!saved.failed &&
+            console.MoveFileExW(saved.partial, saved.target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+            Fail(saved);
+        }
+        if (saved.failed) {
+            console.DeleteFileW(saved.partial);
+        }
+    }
+    return !saved.failed;
+}
+
+void PutSaveProblem(const SavedText& saved, const TextSink& out)
+{
+    Put(out, "the explanation was not saved to ");
+    PutSaveTarget(saved, out);
+    Put(out, ": ");
+    Put(out, SaveErrorText(saved.error));
+    Put(out, " (code ");
+    PutNumber(out, saved.error);
+    Put(out, ")");
+}
+
+void PutSaveTarget(const SavedText& saved, const TextSink& out)
+{
+    PutWide(*saved.console, out, saved.target);
+}

@@ -1,0 +1,52 @@
+// --save FILE: the explanation as a file to send to support.
+//
+// A file in one ANSI code page is unreadable on a machine with another, so the
+// text is saved as UTF-8 with a byte-order mark and CR LF line ends: Notepad
+// on any Windows opens it right, whatever the code page at either end
+// (without the mark, Notepad before Windows 10 reads it in its own ANSI code
+// page). The name is taken as Windows holds it (UTF-16), so any folder the
+// user can name will do.
+//
+// Whole or not at all: the text goes to a new file beside FILE, named
+// FILE.<process id>.part, which replaces FILE only once it is complete and
+// flushed. Any failure removes that file and leaves FILE as it was: a
+// read-only disc, a missing folder, a full disk, FILE being a folder.
+#pragma once
+
+#include "explain/console_services.h"
+#include "explain/text_sink.h"
+
+#include <cstddef>
+
+// The longest name Windows takes, in UTF-16 units without the terminator.
+constexpr std::size_t kLongestSaveName = 32767;
+
+struct SavedText {
+    const ConsoleServices* console;
+    const WCHAR* target;
+    WCHAR partial[kLongestSaveName + 24];
+    HANDLE file;
+    bool failed;
+    DWORD error;  // what GetLastError said when it failed
+};
+
+// Creates the partial file beside `target` and writes the byte-order mark.
+// False when it cannot (the reason is kept for PutSaveProblem).
+bool BeginSaving(SavedText& saved, const ConsoleServices& console, const WCHAR* target);
+
+// One line, or part of one, in the ANSI code page, at most kLongestLine bytes
+// (text_lines.h), saved as UTF-8; `ended` adds CR LF. Shaped as a LineSink's
+// callback, with the SavedText as its `context`.
+void SaveLine(void* context, const char* ansi, std::size_t length, bool ended);
+
+// Flushes and closes the partial file and puts it in the place of `target`;
+// on any failure, before or now, removes it. True when FILE holds the text.
+bool FinishSaving(SavedText& saved);
+
+// "the explanation was not saved to FILE: the folder does not exist (code 3)",
+// FILE in the ANSI code page, without a line end.
+void PutSaveProblem(const SavedText& saved, const TextSink& out);
+
+// FILE as given, in the ANSI code page: characters it cannot write come out
+// as Windows' stand-ins.
+void PutSaveTarget(const SavedText& saved, const TextSink& out);

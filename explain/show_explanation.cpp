@@ -1,0 +1,103 @@
+#include "explain/show_explanation.h"
+
+#include "explain/console_output.h"
+#include "explain/explanation_text.h"
+#include "explain/keep_open.h"
+#include "explain/saved_text.h"
+#include "explain/text_lines.h"
+
+namespace {
+
+// The file of --save, being written: one at a time, and too large for the stack.
+SavedText saved;
+
+constexpr char kSuggestedFile[] = "explanation.txt";
+
+struct Destinations {
+    StandardOutput* screen;
+    SavedText* saved;  // nullptr without --save
+};
+
+void ToDestinations(void* context, const char* ansi, std::size_t length, bool ended)
+{
+    const Destinations& to = *static_cast<Destinations*>(context);
+    WriteOutputLine(to.screen, ansi, length, ended);
+    if (to.saved != nullptr) {
+        SaveLine(to.saved, ansi, length, ended);
+    }
+}
+
+void PutQuotedPath(const TextSink& out, const char* path)
+{
+    Put(out, "\"");
+    Put(out, path);
+    Put(out, "\"");
+}
+
+// The closing lines of a run alone on its console, above the wait for Enter.
+void PutHowToKeep(const TextSink& out, const ShowRequest& request, bool savedWhole)
+{
+    Put(out, "\n");
+    if (savedWhole) {
+        Put(out, "This text is saved in ");
+        PutSaveTarget(saved, out);
+        Put(out, ", a file to send to support.\n");
+        return;
+    }
+    Put(out, "To keep this text in a file to send to support, run from a command prompt:\n    ");
+    PutQuotedPath(out,
+                  request.ownPath != nullptr && request.ownPath[0] != '\0' ? request.ownPath : "launcher-explain.exe");
+    Put(out, " --save ");
+    Put(out, kSuggestedFile);
+    if (request.givenPath != nullptr) {
+        Put(out, " ");
+        PutQuotedPath(out, request.givenPath);
+    }
+    Put(out, "\n");
+}
+
+}  // namespace
+
+int ShowExplanation(const ConsoleServices& console, const RunTrace& trace, const ShowRequest& request)
+{
+    StandardOutput screen = OpenStandardOutput(console, STD_OUTPUT_HANDLE);
+    const bool saving = request.saveFile != nullptr;
+    if (saving) {
+        BeginSaving(saved, console, request.saveFile);
+    }
+    Destinations to = {&screen, saving ? &saved : nullptr};
+    LineSink lines;
+    StartLines(lines, trace.leadBytes, &ToDestinations, &to);
+    WriteExplanation(trace, TextInto(lines));
+    FinishLines(lines);
+    const bool savedWhole = saving && FinishSaving(saved);
+
+    if (saving && !savedWhole) {
+        StandardOutput error = OpenStandardOutput(console, STD_ERROR_HANDLE);
+        StartLines(lines, trace.leadBytes, &WriteOutputLine, &error);
+        const TextSink text = TextInto(lines);
+        Put(text, "launcher-explain: ");
+        PutSaveProblem(saved, text);
+        Put(text, "\n");
+    }
+    if (IsAloneOnConsole(console, screen)) {
+        StartLines(lines, trace.leadBytes, &WriteOutputLine, &screen);
+        PutHowToKeep(TextInto(lines), request, savedWhole);
+        WaitForEnter(console, screen);
+    }
+    return saving && !savedWhole ? 1 : 0;
+}
+
+int EndWithMessage(const ConsoleServices& console, const char* message, bool toError, int exitCode)
+{
+    StandardOutput screen = OpenStandardOutput(console, STD_OUTPUT_HANDLE);
+    StandardOutput error = toError ? OpenStandardOutput(console, STD_ERROR_HANDLE) : screen;
+    // The messages are plain ASCII: no double-byte character to keep whole.
+    const LeadByteSet singleByte = {};
+    WriteOutputText(toError ? error : screen, singleByte, message);
+    if (IsAloneOnConsole(console, screen)) {
+        WriteOutputLine(&screen, "", 0, true);
+        WaitForEnter(console, screen);
+    }
+    return exitCode;
+}

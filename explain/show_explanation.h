@@ -1,0 +1,27 @@
+// Where an explanation goes: standard output (a console or not, see
+// console_output.h), the file of --save (saved_text.h), and, for a run alone
+// on its console (keep_open.h), closing lines on how to keep the text and a
+// wait for Enter.
+#pragma once
+
+#include "explain/console_services.h"
+#include "explain/trace.h"
+
+struct ShowRequest {
+    const WCHAR* saveFile;  // --save FILE, or nullptr
+    // For the closing lines' command: this program's own path and the PATH
+    // it was given (nullptr for none), in the ANSI code page.
+    const char* ownPath;
+    const char* givenPath;
+};
+
+// Shows the explanation of `trace`, saves it when asked and closes a run
+// alone on its console. Returns the exit code: 0, or 1 when the file could
+// not be saved (the explanation is shown all the same, and the reason goes
+// to standard error).
+int ShowExplanation(const ConsoleServices& console, const RunTrace& trace, const ShowRequest& request);
+
+// Writes `message` (ANSI lines ended by '\n') to standard output or, with
+// `toError`, to standard error, waits for Enter when alone on the console,
+// and returns `exitCode`.
+int EndWithMessage(const ConsoleServices& console, const char* message, bool toError, int exitCode);

@@ -1,0 +1,63 @@
+#include "explain/text_lines.h"
+
+#include <cstring>
+
+namespace {
+
+// Bytes at the start of `bytes` that form whole characters: a lead byte at
+// the very end waits for its second byte.
+std::size_t WholeCharacters(const LeadByteSet& leadBytes, const char* bytes, std::size_t length)
+{
+    std::size_t at = 0;
+    while (at < length) {
+        const std::size_t step = IsLeadByte(leadBytes, bytes[at]) ? 2 : 1;
+        if (at + step > length) {
+            break;
+        }
+        at += step;
+    }
+    return at;
+}
+
+void Collect(void* context, const char* bytes, std::size_t length)
+{
+    LineSink& lines = *static_cast<LineSink*>(context);
+    for (std::size_t i = 0; i < length; ++i) {
+        if (bytes[i] == '\n') {
+            lines.line(lines.context, lines.pending, lines.length, true);
+            lines.length = 0;
+            continue;
+        }
+        if (lines.length == sizeof lines.pending) {
+            const std::size_t whole = WholeCharacters(lines.leadBytes, lines.pending, lines.length);
+            lines.line(lines.context, lines.pending, whole, false);
+            std::memmove(lines.pending, lines.pending + whole, lines.length - whole);
+            lines.length -= whole;
+        }
+        lines.pending[lines.length++] = bytes[i];
+    }
+}
+
+}  // namespace
+
+void StartLines(LineSink& lines, const LeadByteSet& leadBytes,
+                void (*line)(void* context, const char* bytes, std::size_t length, bool ended), void* context)
+{
+    lines.line = line;
+    lines.context = context;
+    lines.leadBytes = leadBytes;
+    lines.length = 0;
+}
+
+TextSink TextInto(LineSink& lines)
+{
+    return TextSink{&Collect, &lines};
+}
+
+void FinishLines(LineSink& lines)
+{
+    if (lines.length > 0) {
+        lines.line(lines.context, lines.pending, lines.length, false);
+        lines.length = 0;
+    }
+}

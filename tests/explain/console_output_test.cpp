@@ -1,0 +1,140 @@
+#include "explain/console_output.h"
+#include "explain/keep_open.h"
+#include "explain/text_lines.h"
+
+#include "tests/support/fake_console.h"
+#include "tests/support/fake_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// "D:\Диск\" in code page 1251, and "D:\ソフト\" in code page 932, whose
+// second byte of ソ is 0x5C, the backslash.
+const std::string kRussianFolder = "D:\\\xC4\xE8\xF1\xEA\\";
+const std::string kJapaneseFolder = "D:\\\x83\x5C\x83\x74\x83\x67\\";
+
+LeadByteSet LeadBytesOf(UINT codePage)
+{
+    FakeWindows windows;
+    return LeadBytesForCodePage(windows.Services(), codePage);
+}
+
+void Write(FakeConsole& fake, UINT codePage, const std::string& text)
+{
+    fake.ansiCodePage = codePage;
+    const ConsoleServices console = fake.Services();
+    StandardOutput out = OpenStandardOutput(console, STD_OUTPUT_HANDLE);
+    WriteOutputText(out, LeadBytesOf(codePage), text.c_str());
+}
+
+struct ScreenCase {
+    UINT codePage;
+    std::string ansi;
+    std::wstring shown;
+};
+
+// What the console shows is each character of the ANSI text, never its bytes
+// in the console's own code page.
+TEST(ConsoleOutput, ShowsEveryCharacterOnAConsole)
+{
+    const ScreenCase cases[] = {
+        {1251, "Folder:          " + kRussianFolder + "\n", Utf16("Folder:          D:\\Диск\\\r\n")},
+        {932, "Folder:          " + kJapaneseFolder + "\n", Utf16("Folder:          D:\\ソフト\\\r\n")},
+        {1252,
+         "C:\\Daten\\\xDC"
+         "bersicht\n\nend\n",
+         Utf16("C:\\Daten\\Übersicht\r\n\r\nend\r\n")},
+    };
+    for (const ScreenCase& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        FakeConsole fake;
+        Write(fake, c.codePage, c.ansi);
+        EXPECT_EQ(c.shown, fake.screen);
+        EXPECT_EQ("", fake.consoleBytes);
+        EXPECT_EQ("", fake.output);
+    }
+}
+
+// Redirected, the bytes are the ANSI bytes with CR LF line ends, as the C
+// runtime's text mode wrote them; nothing reaches the console.
+TEST(ConsoleOutput, KeepsTheAnsiBytesWhenRedirected)
+{
+    FakeConsole fake;
+    fake.outputIsConsole = false;
+    Write(fake, 1251, "Folder:          " + kRussianFolder + "\n\nlast\n");
+    EXPECT_EQ("Folder:          " + kRussianFolder + "\r\n\r\nlast\r\n", fake.output);
+    EXPECT_EQ(L"", fake.screen);
+    EXPECT_EQ("", fake.consoleBytes);
+}
+
+// A line longer than the line buffer is cut after a whole character, so a
+// double-byte character at the cut is converted whole.
+TEST(ConsoleOutput, NeverSplitsADoubleByteCharacterOfALongLine)
+{
+    for (std::size_t before : {kLongestLine - 1, kLongestLine - 2, kLongestLine}) {
+        SCOPED_TRACE(before);
+        const std::string text = std::string(before, 'a') + "\x83\x5C" + std::string(10, 'b') + "\n";
+        FakeConsole fake;
+        Write(fake, 932, text);
+        EXPECT_EQ(FromCodePage(932, text.substr(0, text.size() - 1)) + L"\r\n", fake.screen);
+    }
+}
+
+TEST(ConsoleOutput, WritesAllOfALineToAConsoleThatTakesLittleAtATime)
+{
+    FakeConsole fake;
+    fake.consoleTakesAtMost = 3;
+    Write(fake, 1251, kRussianFolder + "\n");
+    EXPECT_EQ(Utf16("D:\\Диск\\\r\n"), fake.screen);
+}
+
+struct WaitCase {
+    const char* what;
+    bool outputIsConsole;
+    DWORD processes;  // 0: GetConsoleProcessList fails
+    bool waits;
+};
+
+// Alone on a console: double-clicked. Shared with a prompt, redirected, or
+// not known: never wait.
+TEST(KeepOpen, WaitsForEnterOnlyWhenAloneOnTheConsole)
+{
+    const WaitCase cases[] = {
+        {"double-clicked", true, 1, true},
+        {"from a prompt", true, 2, false},
+        {"from a prompt started by another program", true, 3, false},
+        {"output redirected", false, 1, false},
+        {"process list unknown", true, 0, false},
+    };
+    for (const WaitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeConsole fake;
+        fake.outputIsConsole = c.outputIsConsole;
+        fake.consoleProcesses = c.processes;
+        fake.input = "\r\nnot for us\r\n";
+        const ConsoleServices console = fake.Services();
+        StandardOutput out = OpenStandardOutput(console, STD_OUTPUT_HANDLE);
+        EXPECT_EQ(c.waits, IsAloneOnConsole(console, out));
+        if (c.waits) {
+            WaitForEnter(console, out);
+            EXPECT_EQ(L"Press Enter to close this window.\r\n", fake.screen);
+            EXPECT_EQ(2u, fake.inputRead) << "reads up to the end of the first line only";
+        }
+    }
+}
+
+TEST(KeepOpen, WaitEndsWithTheInput)
+{
+    FakeConsole fake;
+    fake.inputIsConsole = false;
+    fake.input = "no line end";
+    const ConsoleServices console = fake.Services();
+    StandardOutput out = OpenStandardOutput(console, STD_OUTPUT_HANDLE);
+    WaitForEnter(console, out);
+    EXPECT_EQ(fake.input.size(), fake.inputRead);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+#include "explain/show_explanation.h"
+#include "explain/explain_run.h"
+#include "explain/explanation_text.h"
+
+#include "tests/support/fake_console.h"
+#include "tests/support/fake_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// A machine in code page 1251 with the launcher in D:\Диск\ and nothing installed.
+struct Machine {
+    FakeWindows windows;
+    FakeConsole console;
+    std::unique_ptr<RunTrace> trace = std::make_unique<RunTrace>();
+    std::string ansiText;  // the explanation as WriteExplanation gives it
+
+    Machine()
+    {
+        windows.ansiCodePage = 1251;
+        console.ansiCodePage = 1251;
+        windows.modulePath = "D:\\\xC4\xE8\xF1\xEA\\launcher.exe";
+        windows.files[windows.modulePath] = FakeFile{};
+        windows.files["D:\\\xC4\xE8\xF1\xEA\\Pictavera\\Setup.exe"] = FakeFile{};
+        ExplainRun(windows.Services(), windows.Module(), *trace);
+        WriteExplanation(*trace, TextSink{&Collect, &ansiText});
+    }
+
+    int Show(const wchar_t* saveFile = nullptr, const char* givenPath = nullptr)
+    {
+        const ConsoleServices services = console.Services();
+        return ShowExplanation(services, *trace, {saveFile, "D:\\\xC4\xE8\xF1\xEA\\launcher-explain.exe", givenPath});
+    }
+
+    // The explanation as the console shows it, line ends CR LF.
+    std::wstring Shown() const
+    {
+        std::wstring text;
+        for (wchar_t c : FromCodePage(1251, ansiText)) {
+            text += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
+        }
+        return text;
+    }
+
+    std::string Redirected() const
+    {
+        std::string bytes;
+        for (char c : ansiText) {
+            bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        }
+        return bytes;
+    }
+
+    static void Collect(void* text, const char* bytes, std::size_t length)
+    {
+        static_cast<std::string*>(text)->append(bytes, length);
+    }
+};
+
+std::string Utf8(const std::wstring& text)
+{
+    std::string bytes;
+    for (wchar_t c : text) {
+        if (c < 0x80) {
+            bytes += static_cast<char>(c);
+        } else if (c < 0x800) {
+            bytes += static_cast<char>(0xC0 | (c >> 6));
+            bytes += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xE0 | (c >> 12));
+            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return bytes;
+}
+
+TEST(ShowExplanation, DoubleClickedShowsTheTextExactlyThenHowToKeepItAndWaits)
+{
+    Machine m;
+    m.console.input = "\r\n";
+    EXPECT_EQ(0, m.Show());
+    EXPECT_EQ(m.Shown() + Utf16("\r\nTo keep this text in a file to send to support, run from a command prompt:\r\n"
+                                "    \"D:\\Диск\\launcher-explain.exe\" --save explanation.txt\r\n"
+                                "Press Enter to close this window.\r\n"),
+              m.console.screen);
+    EXPECT_NE(std::wstring::npos, m.console.screen.find(Utf16("Would start:     D:\\Диск\\Pictavera\\Setup.exe")));
+    EXPECT_EQ(2u, m.console.inputRead);
+}
+
+TEST(ShowExplanation, TheClosingCommandKeepsAGivenPath)
+{
+    Machine m;
+    m.Show(nullptr, "E:\\launcher.exe");
+    EXPECT_NE(std::wstring::npos,
+              m.console.screen.find(
+                  Utf16("\"D:\\Диск\\launcher-explain.exe\" --save explanation.txt \"E:\\launcher.exe\"\r\n")));
+}
+
+TEST(ShowExplanation, FromAPromptEndsWithTheVerdictAndDoesNotWait)
+{
+    Machine m;
+    m.console.consoleProcesses = 2;
+    m.console.input = "\r\n";
+    EXPECT_EQ(0, m.Show());
+    EXPECT_EQ(m.Shown(), m.console.screen);
+    EXPECT_EQ(0u, m.console.inputRead);
+}
+
+TEST(ShowExplanation, RedirectedGivesTheAnsiBytesAndDoesNotWait)
+{
+    Machine m;
+    m.console.outputIsConsole = false;
+    m.console.input = "\r\n";
+    EXPECT_EQ(0, m.Show());
+    EXPECT_EQ(m.Redirected(), m.console.output);
+    EXPECT_EQ(L"", m.console.screen);
+    EXPECT_EQ(0u, m.console.inputRead);
+}
+
+// The saved file is the same text, UTF-8 after a byte-order mark, CR LF; it
+// replaces a file of that name, and nothing else is left in the folder.
+TEST(ShowExplanation, SavesTheSameTextAsUtf8)
+{
+    Machine m;
+    m.console.consoleProcesses = 2;
+    const std::wstring file = Utf16("C:\\work\\объяснение.txt");
+    m.console.files[file] = "an older explanation";
+    EXPECT_EQ(0, m.Show(file.c_str()));
+    ASSERT_EQ(1u, m.console.files.size());
+    EXPECT_EQ("\xEF\xBB\xBF" + Utf8(m.Shown()), m.console.files[file]);
+    EXPECT_EQ(m.Shown(), m.console.screen);
+    EXPECT_EQ(0, m.console.openFiles);
+}
+
+TEST(ShowExplanation, DoubleClickedWithSaveSaysWhereTheTextIs)
+{
+    Machine m;
+    m.console.input = "\r\n";
+    EXPECT_EQ(0, m.Show(L"C:\\work\\e.txt"));
+    EXPECT_EQ(m.Shown() + Utf16("\r\nThis text is saved in C:\\work\\e.txt, a file to send to support.\r\n"
+                                "Press Enter to close this window.\r\n"),
+              m.console.screen);
+}
+
+struct RefusedCase {
+    const char* what;
+    void (*setUp)(FakeConsole&);
+    const wchar_t* file;
+    const char* message;
+};
+
+// A file that cannot be saved is said on standard error; the explanation is
+// shown all the same, the exit code is 1, and no part of a file is left.
+TEST(ShowExplanation, SaysWhyAFileIsNotSavedAndLeavesNoPartOfIt)
+{
+    const RefusedCase cases[] = {
+        {"missing folder", [](FakeConsole&) {}, L"C:\\nowhere\\e.txt",
+         "launcher-explain: the explanation was not saved to C:\\nowhere\\e.txt: the folder does not exist (code "
+         "3)\r\n"},
+        {"read-only folder", [](FakeConsole& c) { c.readOnlyFolders.insert(L"C:\\work"); }, L"C:\\work\\e.txt",
+         "launcher-explain: the explanation was not saved to C:\\work\\e.txt: access denied (a read-only folder or "
+         "file, or FILE is a folder) (code 5)\r\n"},
+        {"a folder of that name", [](FakeConsole& c) { c.folders.insert(L"C:\\work\\e.txt"); }, L"C:\\work\\e.txt",
+         "launcher-explain: the explanation was not saved to C:\\work\\e.txt: access denied (a read-only folder or "
+         "file, or FILE is a folder) (code 5)\r\n"},
+        {"disk full", [](FakeConsole& c) { c.diskFullAt = 100; }, L"C:\\work\\e.txt",
+         "launcher-explain: the explanation was not saved to C:\\work\\e.txt: the disk is full (code 112)\r\n"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine m;
+        m.console.outputIsConsole = false;
+        m.console.errorIsConsole = false;
+        c.setUp(m.console);
+        m.console.files[L"C:\\work\\kept.txt"] = "kept";
+        EXPECT_EQ(1, m.Show(c.file));
+        EXPECT_EQ(m.Redirected(), m.console.output);
+        EXPECT_EQ(c.message, m.console.error);
+        ASSERT_EQ(1u, m.console.files.size());
+        EXPECT_EQ("kept", m.console.files[L"C:\\work\\kept.txt"]);
+        EXPECT_EQ(0, m.console.openFiles);
+    }
+}
+
+// A file that could not be replaced keeps its old content.
+TEST(ShowExplanation, AFailedSaveLeavesAnOlderFileAsItWas)
+{
+    Machine m;
+    m.console.outputIsConsole = false;
+    m.console.diskFullAt = 10;
+    m.console.files[L"C:\\work\\e.txt"] = "an older explanation";
+    EXPECT_EQ(1, m.Show(L"C:\\work\\e.txt"));
+    ASSERT_EQ(1u, m.console.files.size());
+    EXPECT_EQ("an older explanation", m.console.files[L"C:\\work\\e.txt"]);
+}
+
+// Double-clicked, a refused save still ends with how to keep the text and a wait.
+TEST(ShowExplanation, DoubleClickedWithARefusedSaveShowsWhyAndWaits)
+{
+    Machine m;
+    m.console.input = "\r\n";
+    EXPECT_EQ(1, m.Show(L"C:\\nowhere\\e.txt"));
+    const std::wstring tail = Utf16(
+        "launcher-explain: the explanation was not saved to C:\\nowhere\\e.txt: the folder does not exist "
+        "(code 3)\r\n\r\nTo keep this text in a file to send to support, run from a command prompt:\r\n"
+        "    \"D:\\Диск\\launcher-explain.exe\" --save explanation.txt\r\n"
+        "Press Enter to close this window.\r\n");
+    EXPECT_EQ(m.Shown() + tail, m.console.screen);
+    EXPECT_EQ(2u, m.console.inputRead);
+}
+
+TEST(EndWithMessage, WaitsOnlyWhenAloneAndReturnsTheExitCode)
+{
+    for (DWORD processes : {1u, 2u}) {
+        FakeConsole fake;
+        fake.consoleProcesses = processes;
+        fake.input = "\r\n";
+        const ConsoleServices console = fake.Services();
+        EXPECT_EQ(2, EndWithMessage(console, "launcher-explain: wrong\n", true, 2));
+        const std::wstring alone = processes == 1 ? L"\r\nPress Enter to close this window.\r\n" : L"";
+        EXPECT_EQ(L"launcher-explain: wrong\r\n" + alone, fake.screen);
+        EXPECT_EQ(processes == 1 ? 2u : 0u, fake.inputRead);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,375 @@
+#include "tests/support/fake_console.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+FakeConsole* current = nullptr;
+
+HANDLE const kInput = reinterpret_cast<HANDLE>(0x10);
+HANDLE const kOutput = reinterpret_cast<HANDLE>(0x11);
+HANDLE const kError = reinterpret_cast<HANDLE>(0x12);
+
+std::string IconvName(UINT codePage)
+{
+    if (codePage == CP_UTF8) {
+        return "UTF-8";
+    }
+    return "CP" + std::to_string(codePage);
+}
+
+UINT Resolve(UINT codePage)
+{
+    return codePage == CP_ACP ? FakeConsole::Current().ansiCodePage : codePage;
+}
+
+// Converts with iconv; a sequence it cannot convert becomes `substitute`.
+std::string Convert(const std::string& from, const std::string& to, const std::string& text,
+                    const std::string& substitute, std::size_t unit)
+{
+    iconv_t converter = iconv_open(to.c_str(), from.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        return {};
+    }
+    std::string result;
+    std::string input = text;
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    while (inLeft > 0) {
+        char buffer[256];
+        char* out = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t done = iconv(converter, &in, &inLeft, &out, &outLeft);
+        result.append(buffer, sizeof buffer - outLeft);
+        if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            result += substitute;
+            const std::size_t skip = inLeft < unit ? inLeft : unit;
+            in += skip;
+            inLeft -= skip;
+        }
+    }
+    iconv_close(converter);
+    return result;
+}
+
+std::string ToBytes(const std::wstring& wide)
+{
+    std::string bytes;
+    for (wchar_t unit : wide) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+std::wstring FromBytes(const std::string& bytes)
+{
+    std::wstring wide;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        wide += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    }
+    return wide;
+}
+
+std::wstring FolderOf(const std::wstring& name)
+{
+    const std::size_t at = name.rfind(L'\\');
+    return at == std::wstring::npos ? std::wstring() : name.substr(0, at);
+}
+
+BOOL Fail(DWORD error)
+{
+    FakeConsole::Current().lastError = error;
+    return 0;
+}
+
+HANDLE WINAPI FakeGetStdHandle(DWORD which)
+{
+    switch (which) {
+        case STD_INPUT_HANDLE:
+            return kInput;
+        case STD_OUTPUT_HANDLE:
+            return kOutput;
+        case STD_ERROR_HANDLE:
+            return kError;
+        default:
+            return INVALID_HANDLE_VALUE;
+    }
+}
+
+bool IsConsole(HANDLE handle)
+{
+    const FakeConsole& c = FakeConsole::Current();
+    return (handle == kOutput && c.outputIsConsole) || (handle == kError && c.errorIsConsole) ||
+           (handle == kInput && c.inputIsConsole);
+}
+
+BOOL WINAPI FakeGetConsoleMode(HANDLE console, LPDWORD mode)
+{
+    if (!IsConsole(console)) {
+        return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    }
+    *mode = 3;
+    return 1;
+}
+
+BOOL WINAPI FakeWriteConsoleW(HANDLE console, const VOID* text, DWORD count, LPDWORD written, LPVOID)
+{
+    FakeConsole& c = FakeConsole::Current();
+    if (!IsConsole(console) || console == kInput) {
+        return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    }
+    const DWORD taken = c.consoleTakesAtMost != 0 && count > c.consoleTakesAtMost ? c.consoleTakesAtMost : count;
+    c.screen.append(static_cast<const wchar_t*>(text), taken);
+    *written = taken;
+    return 1;
+}
+
+DWORD WINAPI FakeGetConsoleProcessList(LPDWORD processes, DWORD capacity)
+{
+    FakeConsole& c = FakeConsole::Current();
+    if (c.consoleProcesses == 0 || capacity == 0) {
+        Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        return 0;
+    }
+    for (DWORD i = 0; i < c.consoleProcesses && i < capacity; ++i) {
+        processes[i] = c.processId + i;
+    }
+    return c.consoleProcesses;
+}
+
+BOOL WINAPI FakeReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED)
+{
+    FakeConsole& c = FakeConsole::Current();
+    if (file != kInput) {
+        return Fail(static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+    std::size_t count = c.input.size() - c.inputRead;
+    if (c.inputIsConsole) {
+        // A console in line mode answers with one line at a time.
+        const std::size_t lineEnd = c.input.find('\n', c.inputRead);
+        if (lineEnd != std::string::npos) {
+            count = lineEnd + 1 - c.inputRead;
+        }
+    }
+    count = count < size ? count : size;
+    std::memcpy(buffer, c.input.data() + c.inputRead, count);
+    c.inputRead += count;
+    *read = static_cast<DWORD>(count);
+    return 1;
+}
+
+BOOL WINAPI FakeWriteFile(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED)
+{
+    FakeConsole& c = FakeConsole::Current();
+    const char* text = static_cast<const char*>(bytes);
+    *written = 0;
+    if (file == kOutput || file == kError) {
+        std::string& target = IsConsole(file) ? c.consoleBytes : file == kOutput ? c.output : c.error;
+        target.append(text, size);
+        *written = size;
+        return 1;
+    }
+    auto name = c.openNames.find(file);
+    if (name == c.openNames.end()) {
+        return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    }
+    std::string& content = c.files[name->second];
+    DWORD taken = size;
+    if (c.diskFullAt >= 0) {
+        const std::size_t room = content.size() < static_cast<std::size_t>(c.diskFullAt)
+                                     ? static_cast<std::size_t>(c.diskFullAt) - content.size()
+                                     : 0;
+        taken = room < size ? static_cast<DWORD>(room) : size;
+    }
+    content.append(text, taken);
+    *written = taken;
+    return taken == size ? 1 : Fail(static_cast<DWORD>(ERROR_DISK_FULL));
+}
+
+int WINAPI FakeMultiByteToWideChar(UINT codePage, DWORD, LPCSTR bytes, int size, LPWSTR wide, int capacity)
+{
+    if (bytes == nullptr || size == 0) {
+        return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    }
+    const std::string text = size < 0 ? std::string(bytes) + '\0' : std::string(bytes, static_cast<std::size_t>(size));
+    const std::wstring converted = FromBytes(Convert(IconvName(Resolve(codePage)), "UTF-16LE", text, "\xFB\x30", 1));
+    if (capacity == 0) {
+        return static_cast<int>(converted.size());
+    }
+    if (converted.size() > static_cast<std::size_t>(capacity)) {
+        return Fail(122);  // ERROR_INSUFFICIENT_BUFFER
+    }
+    std::memcpy(wide, converted.data(), converted.size() * sizeof(wchar_t));
+    return static_cast<int>(converted.size());
+}
+
+int WINAPI FakeWideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int count, LPSTR bytes, int capacity, LPCSTR,
+                                   LPBOOL)
+{
+    if (wide == nullptr || count == 0) {
+        return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    }
+    const std::wstring text =
+        count < 0 ? std::wstring(wide) + L'\0' : std::wstring(wide, static_cast<std::size_t>(count));
+    const std::string converted = Convert("UTF-16LE", IconvName(Resolve(codePage)), ToBytes(text), "?", 2);
+    if (capacity == 0) {
+        return static_cast<int>(converted.size());
+    }
+    if (converted.size() > static_cast<std::size_t>(capacity)) {
+        return Fail(122);  // ERROR_INSUFFICIENT_BUFFER
+    }
+    std::memcpy(bytes, converted.data(), converted.size());
+    return static_cast<int>(converted.size());
+}
+
+HANDLE WINAPI FakeCreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD,
+                              HANDLE)
+{
+    FakeConsole& c = FakeConsole::Current();
+    const std::wstring path(name);
+    if (access != GENERIC_WRITE || disposition != CREATE_NEW) {
+        Fail(static_cast<DWORD>(ERROR_ACCESS_DENIED));  // the program only ever creates new files
+        return INVALID_HANDLE_VALUE;
+    }
+    if (c.folders.count(FolderOf(path)) == 0) {
+        Fail(static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+        return INVALID_HANDLE_VALUE;
+    }
+    if (c.readOnlyFolders.count(FolderOf(path)) != 0) {
+        Fail(static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        return INVALID_HANDLE_VALUE;
+    }
+    if (c.files.count(path) != 0 || c.folders.count(path) != 0) {
+        Fail(static_cast<DWORD>(ERROR_FILE_EXISTS));
+        return INVALID_HANDLE_VALUE;
+    }
+    c.files[path] = "";
+    HANDLE handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(c.nextHandle++));
+    c.openNames[handle] = path;
+    ++c.openFiles;
+    return handle;
+}
+
+BOOL WINAPI FakeFlushFileBuffers(HANDLE file)
+{
+    return FakeConsole::Current().openNames.count(file) != 0 ? 1 : Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+BOOL WINAPI FakeCloseHandle(HANDLE handle)
+{
+    FakeConsole& c = FakeConsole::Current();
+    if (c.openNames.erase(handle) == 0) {
+        return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    }
+    --c.openFiles;
+    return 1;
+}
+
+bool IsOpen(const std::wstring& name)
+{
+    for (const auto& [handle, openName] : FakeConsole::Current().openNames) {
+        if (openName == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+BOOL WINAPI FakeMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
+{
+    FakeConsole& c = FakeConsole::Current();
+    const std::wstring source(from);
+    const std::wstring target(to);
+    if (c.files.count(source) == 0) {
+        return Fail(static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    }
+    if (IsOpen(source)) {
+        return Fail(32);  // ERROR_SHARING_VIOLATION
+    }
+    if (c.folders.count(target) != 0 || c.readOnlyFolders.count(FolderOf(target)) != 0) {
+        return Fail(static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+    if (c.folders.count(FolderOf(target)) == 0) {
+        return Fail(static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    }
+    if (c.files.count(target) != 0 && (flags & MOVEFILE_REPLACE_EXISTING) == 0) {
+        return Fail(static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    }
+    c.files[target] = c.files[source];
+    c.files.erase(source);
+    return 1;
+}
+
+BOOL WINAPI FakeDeleteFileW(LPCWSTR name)
+{
+    FakeConsole& c = FakeConsole::Current();
+    if (IsOpen(name)) {
+        return Fail(32);  // ERROR_SHARING_VIOLATION
+    }
+    return c.files.erase(name) != 0 ? 1 : Fail(static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+DWORD WINAPI FakeGetLastError()
+{
+    return FakeConsole::Current().lastError;
+}
+
+DWORD WINAPI FakeGetCurrentProcessId()
+{
+    return FakeConsole::Current().processId;
+}
+
+}  // namespace
+
+FakeConsole::FakeConsole()
+{
+    current = this;
+}
+
+FakeConsole::~FakeConsole()
+{
+    current = nullptr;
+}
+
+FakeConsole& FakeConsole::Current()
+{
+    return *current;
+}
+
+ConsoleServices FakeConsole::Services() const
+{
+    ConsoleServices console = {};
+    console.GetStdHandle = &FakeGetStdHandle;
+    console.GetConsoleMode = &FakeGetConsoleMode;
+    console.WriteConsoleW = &FakeWriteConsoleW;
+    console.GetConsoleProcessList = &FakeGetConsoleProcessList;
+    console.ReadFile = &FakeReadFile;
+    console.WriteFile = &FakeWriteFile;
+    console.MultiByteToWideChar = &FakeMultiByteToWideChar;
+    console.WideCharToMultiByte = &FakeWideCharToMultiByte;
+    console.CreateFileW = &FakeCreateFileW;
+    console.FlushFileBuffers = &FakeFlushFileBuffers;
+    console.CloseHandle = &FakeCloseHandle;
+    console.MoveFileExW = &FakeMoveFileExW;
+    console.DeleteFileW = &FakeDeleteFileW;
+    console.GetLastError = &FakeGetLastError;
+    console.GetCurrentProcessId = &FakeGetCurrentProcessId;
+    return console;
+}
+
+std::wstring Utf16(const std::string& utf8)
+{
+    return FromBytes(Convert("UTF-8", "UTF-16LE", utf8, "?", 1));
+}
+
+std::wstring FromCodePage(UINT codePage, const std::string& text)
+{
+    return FromBytes(Convert(IconvName(codePage), "UTF-16LE", text, "\xFB\x30", 1));
+}

@@ -1,0 +1,61 @@
+// An in-memory console and file system for launcher-explain.exe's own
+// services (explain/console_services.h). It models what the program relies
+// on: standard handles that are a console or a redirected file, the count of
+// processes on the console, what the console shows (UTF-16) and the bytes a
+// redirected handle receives, standard input read a line at a time as a
+// console in line mode gives it, conversions between an ANSI code page, UTF-16
+// and UTF-8 done as Windows does them (through iconv), and files in folders
+// that may be missing or read-only, with Windows' answer codes.
+#pragma once
+
+#include "explain/console_services.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+class FakeConsole {
+public:
+    FakeConsole();
+    ~FakeConsole();
+    FakeConsole(const FakeConsole&) = delete;
+    FakeConsole& operator=(const FakeConsole&) = delete;
+
+    ConsoleServices Services() const;
+
+    // --- The machine ---------------------------------------------------------
+    UINT ansiCodePage = 1252;
+    bool outputIsConsole = true;
+    bool errorIsConsole = true;
+    bool inputIsConsole = true;
+    // What GetConsoleProcessList counts; 0 makes the call fail.
+    DWORD consoleProcesses = 1;
+    // The most characters one WriteConsoleW call takes; 0 for no limit.
+    DWORD consoleTakesAtMost = 0;
+    std::string input;  // what standard input holds; Enter is "\r\n"
+    std::set<std::wstring> folders = {L"C:", L"C:\\work"};
+    std::set<std::wstring> readOnlyFolders;
+    std::map<std::wstring, std::string> files;  // contents by full name
+    DWORD processId = 4242;
+    // Writes to files fail as on a full disk once they hold this many bytes; -1: never.
+    long diskFullAt = -1;
+
+    // --- What the program did --------------------------------------------------
+    std::wstring screen;        // every character written to the console, by either handle
+    std::string consoleBytes;   // bytes written to the console with WriteFile (shown in its code page)
+    std::string output;         // bytes written to a redirected standard output
+    std::string error;          // bytes written to a redirected standard error
+    std::size_t inputRead = 0;  // bytes of `input` read
+    int openFiles = 0;
+
+    // Used by the service functions.
+    static FakeConsole& Current();
+    DWORD lastError = 0;
+    std::map<HANDLE, std::wstring> openNames;
+    unsigned nextHandle = 0x100;
+};
+
+// UTF-8 text as UTF-16, for expectations.
+std::wstring Utf16(const std::string& utf8);
+// `text` from the code page `codePage` as UTF-16, as Windows converts it.
+std::wstring FromCodePage(UINT codePage, const std::string& text);
