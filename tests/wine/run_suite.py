@@ -145,6 +145,13 @@ SCENARIOS = [
     Scenario("launcher in a folder the code page cannot write: its installer starts, never the look-alike's",
              "win7", ("installer", "shell"), folder=NOT_IN_1252 + "\\", lang="en_US.UTF-8",
              decoy_folder=LOOK_ALIKE + "\\", exact_names=True),
+    # In the field: a Cyrillic name on a Western European Windows (no look-alike
+    # at all, the ANSI form holds '?'), Latin letters with diacritics on a
+    # Japanese one.
+    Scenario("launcher in a Cyrillic folder under code page 1252: its installer starts", "win7",
+             ("installer", "shell"), folder="\u0414\u0438\u0441\u043a\\", lang="en_US.UTF-8", exact_names=True),
+    Scenario("launcher in a folder with diacritics under code page 932: its installer starts", "win7",
+             ("installer", "shell"), folder=NOT_IN_1252 + "\\", lang="ja_JP.UTF-8", exact_names=True),
     Scenario("AppName the code page cannot write: the real copy starts, never its look-alike", "win7",
              ("app", NOT_IN_1252), entries=[("e", app(NOT_IN_1252))], lang="en_US.UTF-8", exact_names=True),
     Scenario("Windows 10: installer through the shell", "win10", ("installer", "shell")),
