@@ -42,7 +42,7 @@ int ExplainRun(const WindowsServices& os, HMODULE module, RunTrace& trace)
         trace.modulePathWideCount != 0) {
         ShowWidePath(recorder, trace.modulePathWide, trace.modulePathShown, sizeof trace.modulePathShown);
     }
-    BuildLaunchContext(recorder, trace.leadBytes, module, trace.context);
+    FillLaunchContext(trace.leadBytes, trace.ownPath, trace.context);
     trace.osVersionRead = ReadOsVersion(recorder, trace.osVersion) == 1;
     const DWORD kept = trace.entriesVisited < kKeptEntries ? trace.entriesVisited : kKeptEntries;
     for (DWORD i = 0; i < kept; ++i) {

@@ -499,18 +499,6 @@ void WriteEntries(const RunTrace& trace, const TextSink& out)
     }
 }
 
-// The program a command line runs: the line itself, or what lies between the
-// quotes the launcher puts around a path with a blank.
-void PutProgramOfCommandLine(const TextSink& out, const char* commandLine)
-{
-    const std::size_t length = std::strlen(commandLine);
-    if (length >= 2 && commandLine[0] == '"' && commandLine[length - 1] == '"') {
-        PutEscaped(out, commandLine + 1, length - 2);
-    } else {
-        PutEscapedText(out, commandLine);
-    }
-}
-
 const char* WhyNothingStarts(const RunTrace& trace)
 {
     if (trace.context.ownPathCut) {
@@ -537,14 +525,11 @@ void WriteInstaller(const RunTrace& trace, const TextSink& out)
         Put(out, "not looked for: a registered copy is started\n");
         return;
     }
-    const char* notFound = IsMissing(trace.startedFile) ? " (not found)\n" : "\n";
+    PutEscapedText(out, trace.startedProgram);
+    Put(out, IsMissing(trace.startedFile) ? " (not found)\n" : "\n");
     if (start.throughShell) {
-        PutEscapedText(out, start.file);
-        Put(out, notFound);
         return;
     }
-    PutProgramOfCommandLine(out, start.file);
-    Put(out, notFound);
     PutLabel(out, "Command line:");
     PutEscapedText(out, start.file);
     Put(out, "\n");
@@ -577,11 +562,7 @@ void WriteVerdict(const RunTrace& trace, const TextSink& out)
         return;
     }
     PutLabel(out, "Would start:");
-    if (start.throughShell) {
-        PutEscapedText(out, start.file);
-    } else {
-        PutProgramOfCommandLine(out, start.file);
-    }
+    PutEscapedText(out, trace.startedProgram);
     Put(out, "\n");
     PutLine(out, "How:", start.throughShell ? "through the shell" : "as a command line");
     PutOrNone(out, "Parameters:", start.parametersGiven ? start.parameters : "", "(none)");

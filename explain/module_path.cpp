@@ -1,5 +1,7 @@
 #include "explain/module_path.h"
 
+#include "explain/wide_text.h"
+
 #include <cstring>
 
 namespace {
@@ -9,15 +11,6 @@ namespace {
 constexpr std::size_t kLongestPath = 32768;
 char answeredAnsi[kLongestPath * 4];
 const WCHAR* answeredPath = L"";
-
-std::size_t WideLength(const WCHAR* text)
-{
-    std::size_t length = 0;
-    while (text[length] != 0) {
-        ++length;
-    }
-    return length;
-}
 
 DWORD WINAPI AnswerModulePathWide(HMODULE /*module*/, LPWSTR fileName, DWORD size)
 {

@@ -2,6 +2,7 @@
 
 #include "explain/console_output.h"
 #include "explain/text_lines.h"
+#include "explain/wide_text.h"
 
 namespace {
 
@@ -9,15 +10,6 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 // One UTF-16 unit becomes at most three bytes of UTF-8; a surrogate pair, two
 // units, becomes four.
 constexpr std::size_t kUtf8PerUnit = 3;
-
-std::size_t WideLength(const WCHAR* text)
-{
-    std::size_t length = 0;
-    while (text[length] != 0) {
-        ++length;
-    }
-    return length;
-}
 
 bool Fail(SavedText& saved)
 {
@@ -93,7 +85,7 @@ void PutWide(const ConsoleServices& console, const TextSink& out, const WCHAR* t
     for (std::size_t at = 0; at < length;) {
         std::size_t count = length - at < kPiece ? length - at : kPiece;
         // Never part a surrogate pair.
-        if (at + count < length && text[at + count - 1] >= 0xD800 && text[at + count - 1] <= 0xDBFF) {
+        if (at + count < length && IsHighSurrogate(text[at + count - 1])) {
             --count;
         }
         char bytes[kPiece * 2];

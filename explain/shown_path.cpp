@@ -1,26 +1,11 @@
 #include "explain/shown_path.h"
 
+#include "explain/wide_text.h"
 #include "launcher/exact_path.h"
 
 #include <cstring>
-#include <type_traits>
 
 namespace {
-
-unsigned long CodeUnit(WCHAR unit)
-{
-    return static_cast<std::make_unsigned_t<WCHAR>>(unit);
-}
-
-bool IsHighSurrogate(unsigned long unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool IsLowSurrogate(unsigned long unit)
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
 
 // "\u+00E9": the code point in upper-case hex, at least four digits.
 std::size_t FormatCodePoint(unsigned long codePoint, char* text)
@@ -53,7 +38,7 @@ void ShowWidePath(const WindowsServices& os, const WCHAR* wide, char* target, st
         WCHAR piece[3] = {wide[at], 0, 0};
         unsigned long codePoint = CodeUnit(wide[at]);
         std::size_t units = 1;
-        if (IsHighSurrogate(codePoint) && IsLowSurrogate(CodeUnit(wide[at + 1]))) {
+        if (IsHighSurrogate(wide[at]) && IsLowSurrogate(wide[at + 1])) {
             piece[1] = wide[at + 1];
             codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (CodeUnit(wide[at + 1]) - 0xDC00);
             units = 2;

@@ -49,6 +49,11 @@ void BuildLaunchContext(const WindowsServices& os, const LeadByteSet& leadBytes,
 {
     OwnPath own = {};
     ReadOwnPath(os, module, own);
+    FillLaunchContext(leadBytes, own, context);
+}
+
+void FillLaunchContext(const LeadByteSet& leadBytes, const OwnPath& own, LaunchContext& context)
+{
     if (!own.found) {
         return;
     }

@@ -44,5 +44,8 @@ void ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own);
 void BuildLaunchContext(const WindowsServices& os, const LeadByteSet& leadBytes, HMODULE module,
                         LaunchContext& context);
 
+// The same from an own path already read.
+void FillLaunchContext(const LeadByteSet& leadBytes, const OwnPath& own, LaunchContext& context);
+
 // kCommandFormat with `drive` (at most two bytes are used) in place of %s.
 void FormatCommandParameters(PathBuffer& target, const char* drive);

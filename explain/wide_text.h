@@ -1,0 +1,35 @@
+// Small helpers for text as Windows holds it: UTF-16 units, in WCHAR (16 bits
+// on Windows, the host's wchar_t in the Linux builds, which hold the same values).
+#pragma once
+
+#include "platform/windows_types.h"
+
+#include <cstddef>
+#include <type_traits>
+
+// Units before the terminator.
+inline std::size_t WideLength(const WCHAR* text)
+{
+    std::size_t length = 0;
+    while (text[length] != 0) {
+        ++length;
+    }
+    return length;
+}
+
+// The unit as a number, never negative.
+inline unsigned long CodeUnit(WCHAR unit)
+{
+    return static_cast<std::make_unsigned_t<WCHAR>>(unit);
+}
+
+// The first unit of a character beyond 16 bits, which a second unit follows.
+inline bool IsHighSurrogate(WCHAR unit)
+{
+    return CodeUnit(unit) >= 0xD800 && CodeUnit(unit) <= 0xDBFF;
+}
+
+inline bool IsLowSurrogate(WCHAR unit)
+{
+    return CodeUnit(unit) >= 0xDC00 && CodeUnit(unit) <= 0xDFFF;
+}
