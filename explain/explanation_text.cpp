@@ -272,6 +272,15 @@ void WriteOwnPathForm(const RunTrace& trace, const TextSink& out)
     Put(out, own.path[0] != '\0' ? "the drive root\n" : "the command string without a drive\n");
 }
 
+// The launcher's path as the support person should read it: as Windows holds
+// it where the launcher could not use it as the ANSI interface gave it (that
+// form is a look-alike).
+const char* ShownLauncherPath(const RunTrace& trace)
+{
+    const bool usedAsGiven = trace.ownPath.cut || trace.ownPath.form == PathForm::Exact;
+    return usedAsGiven || trace.modulePathShown[0] == '\0' ? trace.modulePath : trace.modulePathShown;
+}
+
 // The path the launcher was given names no file, or a folder: there is no
 // launcher there to run.
 bool IsNoLauncher(const RunTrace& trace)
@@ -290,11 +299,10 @@ void WriteLauncherPath(const RunTrace& trace, const TextSink& out)
                 "path Pictavera\\Setup.exe, and a registered copy gets an empty command string");
         return;
     }
-    const bool usedAsGiven = trace.ownPath.cut || trace.ownPath.form == PathForm::Exact;
     PutLabel(out, "Launcher path:");
-    PutEscapedText(out, usedAsGiven || trace.modulePathShown[0] == '\0' ? trace.modulePath : trace.modulePathShown);
+    PutEscapedText(out, ShownLauncherPath(trace));
     Put(out, "\n");
-    if (!usedAsGiven) {
+    if (!trace.ownPath.cut && trace.ownPath.form != PathForm::Exact) {
         WriteOwnPathForm(trace, out);
     }
     if (IsNoLauncher(trace)) {
@@ -543,7 +551,7 @@ void WriteVerdict(const RunTrace& trace, const TextSink& out)
         PutLabel(out, "Reason:");
         Put(out,
             IsMissing(trace.launcherFile) ? "there is no launcher at " : "there is a folder, not the launcher, at ");
-        PutEscapedText(out, trace.modulePath);
+        PutEscapedText(out, ShownLauncherPath(trace));
         Put(out, "\n");
         return;
     }

@@ -489,6 +489,14 @@ TEST(Explanation, ExplainsTheMachine)
         {"a folder where the launcher should be",
          [](FakeWindows& w) { w.files["D:\\launcher.exe"].attributes = FILE_ATTRIBUTE_DIRECTORY; }, "Launcher file:",
          "a folder, not the launcher, so nothing starts; below is what a launcher there would do", Disc::NoLauncher},
+        // Named as Windows holds it, not by the look-alike the ANSI interface gives.
+        {"a folder where the launcher should be, in a folder the code page cannot write",
+         [](FakeWindows& w) {
+             w.modulePathWide = kOwnPathNotInCodePage;
+             w.shortPaths[kOwnPathNotInCodePage] = L"D:\\UCTY~1\\LAUNCHER.EXE";
+             w.files["D:\\UCTY~1\\LAUNCHER.EXE"].attributes = FILE_ATTRIBUTE_DIRECTORY;
+         },
+         "Reason:", "there is a folder, not the launcher, at D:\\\xDA\\u+010Dty\\launcher.exe", Disc::NoLauncher},
         // A cut path names another file: whether that one is there says nothing.
         {"cut path is not checked", [](FakeWindows& w) { w.modulePath = "D:\\" + std::string(300, 'a') + "\\l.exe"; },
          "Launcher file:", "(missing)", Disc::NoLauncher},
