@@ -31,35 +31,54 @@ bool QuoteCommandLine(char* target, std::size_t capacity, const char* path)
     return true;
 }
 
-void LaunchInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, LaunchContext& context)
+namespace {
+
+// Starts the installer as LaunchInstaller says, and returns how, or why not.
+Outcome StartInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, LaunchContext& context,
+                       const RunReport* report)
 {
     if (context.ownPathCut || context.ownPathForm == PathForm::None) {
-        return;
+        return context.ownPathCut ? Outcome::InstallerOwnPathCut : Outcome::InstallerNoExactOwnPath;
     }
     OsVersion version = {0, 0, 0};
-    const bool shellLaunch = ReadOsVersion(os, version) == 1 && NeedsShellLaunch(version);
+    Outcome gate = Outcome::WindowsVersionUnknown;
+    if (ReadOsVersion(os, version) == 1) {
+        gate = NeedsShellLaunch(version) ? Outcome::ShellGateAccepts : Outcome::ShellGateRejects;
+    }
+    const DWORD numbers[] = {version.major, version.minor, version.build};
+    Tell(report, gate, 0, 0, nullptr, numbers);
+    const bool shellLaunch = gate == Outcome::ShellGateAccepts;
 
     PathBuffer installerPath = {};
     PathBuffer installerFolder = {};
     if (!AppendString(context.folder, sizeof context.folder, kInstallerFolderName) ||
         !ComposePath(leadBytes, installerPath, context.drive, context.folder, kInstallerBaseName,
                      kInstallerExtension)) {
-        return;
+        return Outcome::InstallerPathTooLong;
     }
 
     if (shellLaunch) {
         if (!ComposePath(leadBytes, installerFolder, context.drive, context.folder, nullptr, nullptr)) {
-            return;
+            return Outcome::InstallerFolderTooLong;
         }
         os.ShellExecuteA(nullptr, nullptr, installerPath, context.commandParameters, installerFolder, SW_SHOWNORMAL);
-        return;
+        return Outcome::InstallerStartedThroughShell;
     }
 
     // Two more bytes for the quotes around a path with a blank.
     char commandLine[kPathBufferSize + 2] = {};
     // An empty command line must never reach WinExec.
     if (!QuoteCommandLine(commandLine, sizeof commandLine, installerPath)) {
-        return;
+        return Outcome::InstallerCommandLineTooLong;
     }
     os.WinExec(commandLine, SW_SHOWNORMAL);
+    return Outcome::InstallerStartedAsCommandLine;
+}
+
+}  // namespace
+
+void LaunchInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, LaunchContext& context,
+                     const RunReport* report)
+{
+    Tell(report, StartInstaller(os, leadBytes, context, report));
 }

@@ -4,14 +4,16 @@
 
 #include "launcher/launch_context.h"
 #include "launcher/lead_bytes.h"
+#include "launcher/run_report.h"
 #include "platform/windows_services.h"
 
 // Makes at most one start request and does not wait for it. Appends the
 // installer's folder name to `context.folder`. Starts nothing when the
 // launcher's own path was cut short, has no form the ANSI code page writes
 // exactly, or the installer's path would not fit a path buffer: such a path
-// would name some other program.
-void LaunchInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, LaunchContext& context);
+// would name some other program. Tells `report` how, or why not.
+void LaunchInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, LaunchContext& context,
+                     const RunReport* report = nullptr);
 
 // The command line that runs `path` with no arguments: the path itself, in
 // double quotes when it holds a blank or a tab, so that Windows cannot take a

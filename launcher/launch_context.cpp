@@ -19,7 +19,7 @@ void FormatCommandParameters(PathBuffer& target, const char* drive)
     std::memcpy(target + at, tail, std::strlen(tail) + 1);
 }
 
-void ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own)
+Outcome ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own)
 {
     const DWORD count = os.GetModuleFileNameA(module, own.path, sizeof own.path);
     // Windows XP fills the whole buffer without a terminator when the path is
@@ -29,7 +29,7 @@ void ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own)
     own.found = own.path[0] != '\0';
     own.cut = own.found && count >= sizeof own.path;
     if (!own.found || own.cut) {
-        return;
+        return own.found ? Outcome::OwnPathCut : Outcome::OwnPathNone;
     }
     WidePathBuffer wide = {};
     const DWORD wideCount = os.GetModuleFileNameW(module, wide, static_cast<DWORD>(kPathBufferSize));
@@ -37,19 +37,23 @@ void ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own)
         // Whether the ANSI path is exact cannot be told, so only its drive is used.
         own.form = PathForm::None;
         ExactDrive(own.path, own.path);
-        return;
+        return Outcome::OwnPathWideUnknown;
     }
     own.form = ExactAnsiPath(os, wide, own.path);
     if (own.form == PathForm::None) {
         ExactDrive(wide, own.path);
+        return Outcome::OwnPathNoExactForm;
     }
+    return own.form == PathForm::Exact ? Outcome::OwnPathExact : Outcome::OwnPathShort;
 }
 
-void BuildLaunchContext(const WindowsServices& os, const LeadByteSet& leadBytes, HMODULE module, LaunchContext& context)
+void BuildLaunchContext(const WindowsServices& os, const LeadByteSet& leadBytes, HMODULE module, LaunchContext& context,
+                        const RunReport* report)
 {
     OwnPath own = {};
-    ReadOwnPath(os, module, own);
+    const Outcome outcome = ReadOwnPath(os, module, own);
     FillLaunchContext(leadBytes, own, context);
+    TellLaunchContext(report, outcome, own.path, context, leadBytes);
 }
 
 void FillLaunchContext(const LeadByteSet& leadBytes, const OwnPath& own, LaunchContext& context)

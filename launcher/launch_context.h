@@ -6,6 +6,7 @@
 #include "launcher/exact_path.h"
 #include "launcher/lead_bytes.h"
 #include "launcher/path_buffer.h"
+#include "launcher/run_report.h"
 #include "platform/windows_services.h"
 
 // The command string: the drive goes in place of %s, so a started program
@@ -37,12 +38,13 @@ struct OwnPath {
 
 // Fills a zero-filled `own`: asks Windows for the launcher's path, through the
 // ANSI interface and, when that path is not cut, through the wide one, to
-// write it exactly.
-void ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own);
+// write it exactly. Returns which of the own-path outcomes it came to.
+Outcome ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own);
 
-// Fills a zero-filled `context` from the launcher's own path.
-void BuildLaunchContext(const WindowsServices& os, const LeadByteSet& leadBytes, HMODULE module,
-                        LaunchContext& context);
+// Fills a zero-filled `context` from the launcher's own path, and tells
+// `report` how the path was had.
+void BuildLaunchContext(const WindowsServices& os, const LeadByteSet& leadBytes, HMODULE module, LaunchContext& context,
+                        const RunReport* report = nullptr);
 
 // The same from an own path already read.
 void FillLaunchContext(const LeadByteSet& leadBytes, const OwnPath& own, LaunchContext& context);

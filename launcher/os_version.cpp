@@ -2,11 +2,15 @@
 
 namespace {
 
-constexpr DWORD kShellMajor = 6;
-constexpr DWORD kShellLowestMinor = 1;
-constexpr DWORD kShellLowestBuild = 7000;
+constexpr VersionRule kShellLaunchVersions[] = {
+    {{{6, false}, {1, true}, {7000, true}, {0, false}}},
+    {{{7, true}, {0, true}, {0, true}, {0, false}}},
+};
 
 }  // namespace
+
+const VersionGate kShellLaunchGate = {kShellLaunchVersions,
+                                      static_cast<int>(sizeof kShellLaunchVersions / sizeof(VersionRule)), 3};
 
 int ReadOsVersion(const WindowsServices& os, OsVersion& version)
 {
@@ -27,8 +31,6 @@ int ReadOsVersion(const WindowsServices& os, OsVersion& version)
 
 bool NeedsShellLaunch(const OsVersion& version)
 {
-    if (version.major != kShellMajor) {
-        return version.major > kShellMajor;
-    }
-    return version.minor >= kShellLowestMinor && version.build >= kShellLowestBuild;
+    const DWORD numbers[] = {version.major, version.minor, version.build};
+    return GateAccepts(kShellLaunchGate, numbers);
 }

@@ -3,6 +3,7 @@
 // line before that.
 #pragma once
 
+#include "launcher/version_rule.h"
 #include "platform/windows_services.h"
 
 struct OsVersion {
@@ -11,10 +12,13 @@ struct OsVersion {
     DWORD build;
 };
 
+// The versions started through the shell: 6.1 from pre-release build 7000 on
+// (Windows 7), and every later major version.
+extern const VersionGate kShellLaunchGate;
+
 // Returns 1 with `version` filled when Windows reports its version, else 0 and
 // `version` untouched. Asks with the extended record first and, when that is
 // refused (as by systems older than the extended record), with the basic one.
 int ReadOsVersion(const WindowsServices& os, OsVersion& version);
 
-// Windows 7 (6.1, from pre-release build 7000) or later.
 bool NeedsShellLaunch(const OsVersion& version);

@@ -4,6 +4,11 @@
 
 namespace {
 
+constexpr VersionRule kAcceptedProductVersions[] = {
+    {{{1, false}, {5, false}, {24, false}, {504, true}}},
+    {{{2, true}, {0, true}, {24, false}, {0, true}}},
+};
+
 // VerQueryValueA hands back a pointer and a length taken from the resource
 // itself; a damaged or crafted resource can make either stray. The record is
 // only read when all of it lies inside the block.
@@ -18,55 +23,80 @@ bool RecordLiesInBlock(const void* block, DWORD blockSize, const void* record, U
 }
 
 // Reads the version information of `path` into `block` and copies the product
-// version out of its root record.
-int ReadIntoBlock(const WindowsServices& os, const char* path, void* block, DWORD blockSize, ProductVersion& version)
+// version out of its root record. Returns Outcome::Count when it did, else
+// the outcome that says why not.
+Outcome ReadIntoBlock(const WindowsServices& os, const char* path, void* block, DWORD blockSize,
+                      ProductVersion& version)
 {
     if (os.GetFileVersionInfoA(path, 0, blockSize, block) == 0) {
-        return -1;
+        return Outcome::VersionUnreadable;
     }
     void* record = nullptr;
     UINT length = 0;
-    if (os.VerQueryValueA(block, "\\", &record, &length) == 0 || !RecordLiesInBlock(block, blockSize, record, length)) {
-        return -1;
+    if (os.VerQueryValueA(block, "\\", &record, &length) == 0) {
+        return Outcome::VersionNoRootRecord;
+    }
+    if (!RecordLiesInBlock(block, blockSize, record, length)) {
+        return Outcome::VersionRootDamaged;
     }
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(record);
     version.major = static_cast<WORD>(fixed->dwProductVersionMS >> 16);
     version.minor = static_cast<WORD>(fixed->dwProductVersionMS & 0xFFFF);
     version.build = static_cast<WORD>(fixed->dwProductVersionLS >> 16);
     version.revision = static_cast<WORD>(fixed->dwProductVersionLS & 0xFFFF);
-    return 0;
+    return Outcome::Count;
 }
 
-}  // namespace
-
-int ReadProductVersion(const WindowsServices& os, const char* path, ProductVersion& version)
+// ReadProductVersion, returning Outcome::Count when it read the version,
+// else the outcome that says why not.
+Outcome ReadVersion(const WindowsServices& os, const char* path, ProductVersion& version)
 {
     if (path == nullptr || path[0] == '\0') {
-        return -1;
+        return Outcome::VersionNoPath;
     }
     DWORD unusedHandle = 0;
     const DWORD blockSize = os.GetFileVersionInfoSizeA(path, &unusedHandle);
     if (blockSize == 0) {
-        return -1;
+        return Outcome::VersionNoResource;
     }
     const HANDLE heap = os.GetProcessHeap();
     void* block = heap != nullptr ? os.HeapAlloc(heap, 0, blockSize) : nullptr;
     if (block == nullptr) {
-        return -1;
+        return Outcome::VersionNoMemory;
     }
-    const int result = ReadIntoBlock(os, path, block, blockSize, version);
+    const Outcome read = ReadIntoBlock(os, path, block, blockSize, version);
     os.HeapFree(heap, 0, block);
-    return result;
+    return read;
+}
+
+}  // namespace
+
+const VersionGate kProductVersionGate = {kAcceptedProductVersions,
+                                         static_cast<int>(sizeof kAcceptedProductVersions / sizeof(VersionRule)), 4};
+
+int ReadProductVersion(const WindowsServices& os, const char* path, ProductVersion& version, Outcome* failure)
+{
+    const Outcome read = ReadVersion(os, path, version);
+    if (read == Outcome::Count) {
+        return 0;
+    }
+    if (failure != nullptr) {
+        *failure = read;
+    }
+    return -1;
+}
+
+void ProductVersionNumbers(const ProductVersion& version, DWORD* numbers)
+{
+    numbers[0] = version.major;
+    numbers[1] = version.minor;
+    numbers[2] = version.build;
+    numbers[3] = version.revision;
 }
 
 bool IsAcceptedProductVersion(const ProductVersion& version)
 {
-    constexpr WORD kRequiredBuild = 24;
-    if (version.major == 0) {
-        return false;
-    }
-    if (version.major == 1) {
-        return version.minor == 5 && version.build == kRequiredBuild && version.revision >= 504;
-    }
-    return version.build == kRequiredBuild;
+    DWORD numbers[kMostVersionNumbers];
+    ProductVersionNumbers(version, numbers);
+    return GateAccepts(kProductVersionGate, numbers);
 }

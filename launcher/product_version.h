@@ -3,6 +3,8 @@
 // resource is never read: a copy is judged by its product version alone.
 #pragma once
 
+#include "launcher/run_report.h"
+#include "launcher/version_rule.h"
 #include "platform/windows_services.h"
 
 struct ProductVersion {
@@ -12,10 +14,18 @@ struct ProductVersion {
     WORD revision;
 };
 
+// What the gate accepts: 1.5.24 from revision 504 on, and any 2.x.24.x or
+// later major version with build 24.
+extern const VersionGate kProductVersionGate;
+
 // Returns 0 with `version` filled from the version resource of the executable
 // at `path`, or -1 with `version` untouched when the path is absent or empty,
-// the file has no readable version resource, or its root record is damaged.
-int ReadProductVersion(const WindowsServices& os, const char* path, ProductVersion& version);
+// the file has no readable version resource, or its root record is damaged;
+// `failure`, when given, then says which.
+int ReadProductVersion(const WindowsServices& os, const char* path, ProductVersion& version,
+                       Outcome* failure = nullptr);
 
-// 1.5.24 from revision 504 on, or any 2.x.24.x and later major version with build 24.
 bool IsAcceptedProductVersion(const ProductVersion& version);
+
+// The four numbers in the order the gate's rows give them.
+void ProductVersionNumbers(const ProductVersion& version, DWORD* numbers);

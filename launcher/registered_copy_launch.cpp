@@ -18,30 +18,35 @@ constexpr WCHAR kAppNameValueWide[] = L"AppName";
 // where the installer writes the entries; a 64-bit build asks for that view.
 constexpr REGSAM kRegistryAccess = KEY_READ | (sizeof(void*) == 8 ? KEY_WOW64_32KEY : 0);
 
-// Reads AppName into `appName`, or leaves it empty, and returns the value's
-// type, which decides nothing about its use. A value that did not fit (its
-// content is then undefined), or that fills the whole buffer without a
-// terminator, is taken as empty rather than cut to some other path; a value
-// stored without its terminator is ended where its data ends.
-DWORD ReadAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& appName)
+// Reads AppName into `appName`, or leaves it empty, with the value's type,
+// which decides nothing about its use. Returns Outcome::Count when the value
+// is in `appName`, else why it is left empty, with Windows' answer in `answer`.
+// A value that did not fit (its content is then undefined), or that fills the
+// whole buffer without a terminator, is taken as empty rather than cut to some
+// other path; a value stored without its terminator is ended where its data ends.
+Outcome ReadAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& appName, DWORD& type, DWORD& answer)
 {
     appName[0] = '\0';
-    DWORD type = REG_NONE;
+    type = REG_NONE;
     DWORD size = sizeof appName;
     const LSTATUS result =
         os.RegQueryValueExA(entryKey, kAppNameValue, nullptr, &type, reinterpret_cast<LPBYTE>(appName), &size);
-    if (result != ERROR_SUCCESS || size > sizeof appName) {
+    answer = static_cast<DWORD>(result);
+    if (result == ERROR_MORE_DATA || (result == ERROR_SUCCESS && size > sizeof appName)) {
         appName[0] = '\0';
-        return type;
+        return Outcome::AppNameTooLong;
+    }
+    if (result != ERROR_SUCCESS) {
+        appName[0] = '\0';
+        return Outcome::AppNameUnreadable;
     }
     if (size < sizeof appName) {
         appName[size] = '\0';
-        return type;
-    }
-    if (std::memchr(appName, '\0', sizeof appName) == nullptr) {
+    } else if (std::memchr(appName, '\0', sizeof appName) == nullptr) {
         appName[0] = '\0';
+        return Outcome::AppNameUnterminated;
     }
-    return type;
+    return appName[0] == '\0' ? Outcome::AppNameEmpty : Outcome::Count;
 }
 
 // Windows writes a string value in the ANSI code page for the ANSI query, in
@@ -54,12 +59,13 @@ bool IsConvertedType(DWORD type)
 
 // The AppName value as Windows holds it, under the same rules as ReadAppName.
 // Returns false, and `wide` is not to be used, when there is none.
-bool ReadWideAppName(const WindowsServices& os, HKEY entryKey, WidePathBuffer& wide)
+bool ReadWideAppName(const WindowsServices& os, HKEY entryKey, WidePathBuffer& wide, DWORD& answer)
 {
     DWORD type = REG_NONE;
     DWORD size = sizeof wide;
     const LSTATUS result =
         os.RegQueryValueExW(entryKey, kAppNameValueWide, nullptr, &type, reinterpret_cast<LPBYTE>(wide), &size);
+    answer = static_cast<DWORD>(result);
     if (result != ERROR_SUCCESS || size > sizeof wide) {
         return false;
     }
@@ -73,73 +79,111 @@ bool ReadWideAppName(const WindowsServices& os, HKEY entryKey, WidePathBuffer& w
 
 // Replaces the string AppName in `appName`, as the ANSI query gave it, by
 // the form of the path that names the real file (the path itself or its short
-// path, written exactly). Returns false when there is none: `appName` may
-// then be a look-alike and must not be used.
-bool UseExactAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& appName)
+// path, written exactly), and returns how it is written. Returns why not when
+// there is none: `appName` may then be a look-alike and must not be used.
+Outcome UseExactAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& appName, DWORD& answer)
 {
     WidePathBuffer wide;
-    return ReadWideAppName(os, entryKey, wide) && ExactAnsiPath(os, wide, appName) != PathForm::None;
+    if (!ReadWideAppName(os, entryKey, wide, answer)) {
+        return Outcome::AppNameWideUnreadable;
+    }
+    const PathForm form = ExactAnsiPath(os, wide, appName);
+    return form == PathForm::Exact       ? Outcome::AppNameExact
+           : form == PathForm::ShortPath ? Outcome::AppNameShort
+                                         : Outcome::AppNameNoExactForm;
 }
 
 // Opens one install entry and starts its executable if it qualifies. Returns
-// whether a start was requested. The entry's key is closed on every path.
-bool TryInstallEntry(const WindowsServices& os, HKEY applicationKey, const char* entryName,
-                     const char* commandParameters)
+// the entry's verdict, with Windows' answer or the product version it is
+// about. The entry's key is closed on every path.
+Outcome TryInstallEntry(const WindowsServices& os, const RunReport* report, HKEY applicationKey, DWORD index,
+                        const char* entryName, const char* commandParameters, DWORD& answer, DWORD* version)
 {
     HKEY entryKey = nullptr;
-    if (os.RegOpenKeyExA(applicationKey, entryName, 0, kRegistryAccess, &entryKey) != ERROR_SUCCESS) {
-        return false;
+    const LSTATUS opened = os.RegOpenKeyExA(applicationKey, entryName, 0, kRegistryAccess, &entryKey);
+    answer = static_cast<DWORD>(opened);
+    if (opened != ERROR_SUCCESS) {
+        return Outcome::EntryUnopened;
     }
     PathBuffer appName;
-    const DWORD type = ReadAppName(os, entryKey, appName);
-    const bool usable = appName[0] == '\0' || !IsConvertedType(type) || UseExactAppName(os, entryKey, appName);
-
-    bool launched = false;
-    if (usable && IsExistingFile(os, appName) == 1) {
-        ProductVersion version = {0, 0, 0, 0};
-        if (ReadProductVersion(os, appName, version) == 0 && IsAcceptedProductVersion(version)) {
-            launched = true;
-            os.ShellExecuteA(nullptr, nullptr, appName, commandParameters, nullptr, SW_SHOWNORMAL);
+    DWORD type = REG_NONE;
+    // Why the entry is passed over, once that is known; Outcome::Count until then.
+    Outcome verdict = ReadAppName(os, entryKey, appName, type, answer);
+    bool usable = true;
+    if (appName[0] != '\0') {
+        const Outcome form =
+            IsConvertedType(type) ? UseExactAppName(os, entryKey, appName, answer) : Outcome::AppNameAsStored;
+        usable = form == Outcome::AppNameAsStored || form == Outcome::AppNameExact || form == Outcome::AppNameShort;
+        if (usable) {
+            Tell(report, form, 0, index, appName);
+        } else {
+            verdict = form;
         }
     }
+
+    if (usable) {
+        // An empty AppName names no file; why it is empty stays the verdict.
+        Outcome failure = Outcome::Count;
+        ProductVersion read = {0, 0, 0, 0};
+        if (IsExistingFile(os, appName, &failure) == 1 && ReadProductVersion(os, appName, read, &failure) == 0) {
+            ProductVersionNumbers(read, version);
+            failure = IsAcceptedProductVersion(read) ? Outcome::EntryStarted : Outcome::VersionRejected;
+            if (failure == Outcome::EntryStarted) {
+                os.ShellExecuteA(nullptr, nullptr, appName, commandParameters, nullptr, SW_SHOWNORMAL);
+            }
+        }
+        verdict = verdict == Outcome::Count ? failure : verdict;
+    }
     os.RegCloseKey(entryKey);
-    return launched;
+    return verdict;
 }
 
 }  // namespace
 
-int IsExistingFile(const WindowsServices& os, const char* path)
+int IsExistingFile(const WindowsServices& os, const char* path, Outcome* failure)
 {
-    if (path == nullptr) {
-        return 0;
+    const DWORD attributes = path != nullptr ? os.GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    const Outcome why = attributes == INVALID_FILE_ATTRIBUTES          ? Outcome::FileMissing
+                        : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Outcome::FileIsFolder
+                                                                       : Outcome::Count;
+    if (failure != nullptr && why != Outcome::Count) {
+        *failure = why;
     }
-    const DWORD attributes = os.GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return 0;
-    }
-    return 1;
+    return why == Outcome::Count ? 1 : 0;
 }
 
-bool TryLaunchRegisteredCopy(const WindowsServices& os, const LaunchContext& context)
+bool TryLaunchRegisteredCopy(const WindowsServices& os, const LaunchContext& context, const RunReport* report)
 {
     HKEY applicationKey = nullptr;
-    if (os.RegOpenKeyExA(HKEY_LOCAL_MACHINE, kApplicationKey, 0, kRegistryAccess, &applicationKey) != ERROR_SUCCESS) {
+    const LSTATUS opened = os.RegOpenKeyExA(HKEY_LOCAL_MACHINE, kApplicationKey, 0, kRegistryAccess, &applicationKey);
+    Tell(report, opened == ERROR_SUCCESS ? Outcome::ApplicationKeyOpened : Outcome::ApplicationKeyUnopened,
+         static_cast<DWORD>(opened));
+    if (opened != ERROR_SUCCESS) {
         return false;
     }
 
     bool launched = false;
-    for (DWORD index = 0; !launched; ++index) {
+    bool ended = false;
+    for (DWORD index = 0; !launched && !ended; ++index) {
         PathBuffer entryName = {};
         DWORD capacity = sizeof entryName;  // in characters; the call overwrites it
         FILETIME lastWriteTime = {};
-        if (os.RegEnumKeyExA(applicationKey, index, entryName, &capacity, nullptr, nullptr, nullptr, &lastWriteTime) !=
-            ERROR_SUCCESS) {
-            break;
-        }
+        const LSTATUS found =
+            os.RegEnumKeyExA(applicationKey, index, entryName, &capacity, nullptr, nullptr, nullptr, &lastWriteTime);
         entryName[sizeof entryName - 1] = '\0';
-        if (entryName[0] != '\0') {
-            launched = TryInstallEntry(os, applicationKey, entryName, context.commandParameters);
+        DWORD answer = static_cast<DWORD>(found);
+        DWORD version[kMostVersionNumbers] = {};
+        Outcome verdict = Outcome::EnumerationEnded;
+        if (found != ERROR_SUCCESS) {
+            ended = true;
+        } else if (entryName[0] == '\0') {
+            verdict = Outcome::EntryNameEmpty;
+        } else {
+            verdict = TryInstallEntry(os, report, applicationKey, index, entryName, context.commandParameters, answer,
+                                      version);
         }
+        Tell(report, verdict, answer, index, nullptr, version);
+        launched = verdict == Outcome::EntryStarted;
     }
     os.RegCloseKey(applicationKey);
     return launched;

@@ -5,13 +5,13 @@
 #include "launcher/lead_bytes.h"
 #include "launcher/registered_copy_launch.h"
 
-int RunLauncher(const WindowsServices& os, HMODULE module)
+int RunLauncher(const WindowsServices& os, HMODULE module, const RunReport* report)
 {
     const LeadByteSet leadBytes = LeadBytesForAnsiCodePage(os);
     LaunchContext context = {};
-    BuildLaunchContext(os, leadBytes, module, context);
-    if (!TryLaunchRegisteredCopy(os, context)) {
-        LaunchInstaller(os, leadBytes, context);
+    BuildLaunchContext(os, leadBytes, module, context, report);
+    if (!TryLaunchRegisteredCopy(os, context, report)) {
+        LaunchInstaller(os, leadBytes, context, report);
     }
     return 0;
 }

@@ -7,5 +7,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
 {
     WindowsServices os = {};
     FillSystemServices(os);
-    return RunLauncher(os, instance);
+    return RunLauncher(os, instance, nullptr);
 }
