@@ -5,10 +5,10 @@
 // shows what that run would have started and why: on the console, redirected,
 // or saved to a file (show_explanation.h).
 #include "explain/arguments.h"
-#include "explain/console_services.h"
-#include "explain/explain_run.h"
-#include "explain/module_path.h"
-#include "explain/show_explanation.h"
+#include "explain/output/console_services.h"
+#include "explain/output/show_explanation.h"
+#include "explain/run/explain_run.h"
+#include "explain/run/module_path.h"
 #include "launcher/exact_path.h"
 #include "platform/system_services.h"
 
@@ -22,7 +22,7 @@ WCHAR launcherPath[kLongestPath];
 char convertedArguments[4][kLongestPath];
 PathBuffer ownPathHint;
 PathBuffer givenPathHint;
-RunTrace trace;
+RunAccount run;
 
 // The argument in the ANSI code page, as Windows' ANSI interfaces would give
 // the path to the launcher: best-fit where the code page lacks a character.
@@ -105,7 +105,7 @@ extern "C" int wmain(int argc, wchar_t** argv)
         path = launcherPath;
     }
     AnswerModulePathWith(os, path);
-    ExplainRun(os, GetModuleHandleA(nullptr), trace);
+    ExplainRun(os, GetModuleHandleA(nullptr), run);
     // The PATH given stays in the suggested command, as given, when it has no exact form.
     const char* givenPath = nullptr;
     if (parsed.request == ExplainRequest::GivenPath) {
@@ -115,5 +115,5 @@ extern "C" int wmain(int argc, wchar_t** argv)
         }
     }
     const ShowRequest request = {parsed.saveFile, PathHint(os, ownPath, ownPathHint), givenPath};
-    return ShowExplanation(console, trace, request);
+    return ShowExplanation(console, run, request);
 }

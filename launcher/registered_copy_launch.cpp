@@ -58,23 +58,25 @@ bool IsConvertedType(DWORD type)
 }
 
 // The AppName value as Windows holds it, under the same rules as ReadAppName.
-// Returns false, and `wide` is not to be used, when there is none.
-bool ReadWideAppName(const WindowsServices& os, HKEY entryKey, WidePathBuffer& wide, DWORD& answer)
+// Returns Outcome::Count when it is in `wide`, else why it cannot be had.
+Outcome ReadWideAppName(const WindowsServices& os, HKEY entryKey, WidePathBuffer& wide, DWORD& answer)
 {
     DWORD type = REG_NONE;
     DWORD size = sizeof wide;
     const LSTATUS result =
         os.RegQueryValueExW(entryKey, kAppNameValueWide, nullptr, &type, reinterpret_cast<LPBYTE>(wide), &size);
     answer = static_cast<DWORD>(result);
-    if (result != ERROR_SUCCESS || size > sizeof wide) {
-        return false;
+    if (result != ERROR_SUCCESS) {
+        return Outcome::AppNameWideUnreadable;
     }
     const std::size_t count = size / sizeof(WCHAR);
     if (count < kPathBufferSize) {
         wide[count] = 0;
-        return true;
+        return Outcome::Count;
     }
-    return std::find(std::begin(wide), std::end(wide), WCHAR{0}) != std::end(wide);
+    const bool terminated =
+        size <= sizeof wide && std::find(std::begin(wide), std::end(wide), WCHAR{0}) != std::end(wide);
+    return terminated ? Outcome::Count : Outcome::AppNameWideTooLong;
 }
 
 // Replaces the string AppName in `appName`, as the ANSI query gave it, by
@@ -84,8 +86,9 @@ bool ReadWideAppName(const WindowsServices& os, HKEY entryKey, WidePathBuffer& w
 Outcome UseExactAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& appName, DWORD& answer)
 {
     WidePathBuffer wide;
-    if (!ReadWideAppName(os, entryKey, wide, answer)) {
-        return Outcome::AppNameWideUnreadable;
+    const Outcome read = ReadWideAppName(os, entryKey, wide, answer);
+    if (read != Outcome::Count) {
+        return read;
     }
     const PathForm form = ExactAnsiPath(os, wide, appName);
     return form == PathForm::Exact       ? Outcome::AppNameExact

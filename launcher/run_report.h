@@ -36,6 +36,7 @@ enum class Outcome : unsigned char {
     AppNameUnterminated,    // fills the whole buffer with no terminating zero
     AppNameEmpty,           // read, and empty
     AppNameWideUnreadable,  // code: the string cannot be had as Windows holds it
+    AppNameWideTooLong,     // as Windows holds it, the string does not fit 260 characters with a terminator
     AppNameNoExactForm,     // neither the value nor a short path of it is written exactly
     FileMissing,            // nothing at the path (an empty AppName names nothing either)
     FileIsFolder,

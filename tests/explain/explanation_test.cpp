@@ -1,9 +1,7 @@
-#include "explain/explain_run.h"
-#include "explain/explanation_text.h"
 #include "launcher/run_launcher.h"
 
 #include "tests/support/expect_start.h"
-#include "tests/support/expect_tidy.h"
+#include "tests/support/explained.h"
 #include "tests/support/fake_windows.h"
 
 #include <gtest/gtest.h>
@@ -18,88 +16,12 @@ namespace {
 
 constexpr char kApp[] = "C:\\Program Files\\Pictavera\\Pictavera.exe";
 
-void Collect(void* text, const char* bytes, std::size_t length)
-{
-    static_cast<std::string*>(text)->append(bytes, length);
-}
-
-// What lies on the disc beside the machine a case sets up.
-enum class Disc {
-    Whole,        // the launcher at its path and Pictavera\Setup.exe beside it
-    NoInstaller,  // the launcher alone
-    NoLauncher,   // the installer alone
-};
-
-// The launcher's path as the launcher uses it: as Windows gives it, or its
-// short path where the code page cannot write it.
-std::string LauncherPathUsed(const FakeWindows& w)
-{
-    auto shortPath = w.shortPaths.find(w.ModulePathWide());
-    if (w.Write(w.ModulePathWide(), false).exact || shortPath == w.shortPaths.end()) {
-        return w.ModulePathAnsi();
-    }
-    return w.BestFitAnsi(shortPath->second);
-}
-
-void LayOutDisc(FakeWindows& w, Disc disc)
-{
-    const std::string launcher = LauncherPathUsed(w);
-    const std::size_t folderEnd = launcher.rfind('\\');
-    const std::string folder = folderEnd == std::string::npos ? "" : launcher.substr(0, folderEnd + 1);
-    if (disc != Disc::NoLauncher && !launcher.empty()) {
-        w.files[launcher] = FakeFile{};
-    }
-    if (disc != Disc::NoInstaller) {
-        w.files[folder + "Pictavera\\Setup.exe"] = FakeFile{};
-    }
-}
-
-// The explanation of a run against `windows`, which must see no start request.
-std::string Explain(FakeWindows& windows, Disc disc = Disc::Whole)
-{
-    LayOutDisc(windows, disc);
-    auto trace = std::make_unique<RunTrace>();
-    EXPECT_EQ(0, ExplainRun(windows.Services(), windows.Module(), *trace));
-    EXPECT_TRUE(windows.starts.empty()) << "the explanation started a program";
-    ExpectTidy(windows);
-    std::string text;
-    WriteExplanation(*trace, TextSink{&Collect, &text});
-    return text;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// The value of the first line that starts with `label`, or "(missing)".
-std::string ValueOf(const std::string& text, const std::string& label)
-{
-    for (const std::string& line : Lines(text)) {
-        if (line.rfind(label, 0) == 0) {
-            return line.substr(17);
-        }
-    }
-    return "(missing)";
-}
-
 using Setup = std::function<void(FakeWindows&)>;
 
 void InstallEntryFor(FakeWindows& w, PackedVersion product)
 {
     w.AddInstallEntry("{8E1C}", kApp);
     w.AddExecutable(kApp, product);
-}
-
-void ResourceOf(FakeWindows& w, VersionResource resource)
-{
-    w.AddInstallEntry("{8E1C}", kApp);
-    w.AddExecutable(kApp, PackVersion(2, 0, 24, 0)).resource = resource;
 }
 
 // Under code page 1252 č has only a look-alike, c.
@@ -111,85 +33,6 @@ void ShortPathFor(FakeWindows& w, PackedVersion product)
     w.AddInstallEntryWide("{8E1C}", kAppNotInCodePage);
     w.shortPaths[kAppNotInCodePage] = L"E:\\UCTY~1\\PICTAV~1.EXE";
     w.AddExecutable("E:\\UCTY~1\\PICTAV~1.EXE", product);
-}
-
-struct VerdictCase {
-    const char* what;
-    Setup setup;
-    const char* verdict;
-};
-
-// Every verdict an install entry can get, in the words the explanation uses.
-TEST(Explanation, NamesTheVerdictOfEachEntry)
-{
-    const VerdictCase cases[] = {
-        {"qualifying copy", [](FakeWindows& w) { InstallEntryFor(w, PackVersion(2, 0, 24, 0)); },
-         "started: its product version 2.0.24.0 is accepted"},
-        {"empty entry name", [](FakeWindows& w) { w.AddInstallEntry("", kApp); }, "passed over: the entry has no name"},
-        {"entry that cannot be opened", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", kApp).openFails = true; },
-         "passed over: the entry cannot be opened (access denied, code 5)"},
-        {"no AppName", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", kApp).values.clear(); },
-         "passed over: no AppName"},
-        {"AppName longer than a path",
-         [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", "C:\\" + std::string(300, 'a')); },
-         "passed over: AppName is too long to be a path"},
-        {"AppName that cannot be read", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", kApp).queryFails = true; },
-         "passed over: AppName cannot be read"},
-        {"empty AppName", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", ""); }, "passed over: AppName is empty"},
-        {"missing file", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", kApp); },
-         "passed over: the file does not exist"},
-        {"folder",
-         [](FakeWindows& w) {
-             w.AddInstallEntry("{8E1C}", kApp);
-             w.files[kApp].attributes = FILE_ATTRIBUTE_DIRECTORY;
-         },
-         "passed over: it is a folder, not a file"},
-        {"no version resource", [](FakeWindows& w) { ResourceOf(w, VersionResource::None); },
-         "passed over: no readable version resource (the file has none)"},
-        {"no memory for the version block",
-         [](FakeWindows& w) {
-             InstallEntryFor(w, PackVersion(2, 0, 24, 0));
-             w.failingService = "HeapAlloc";
-         },
-         "passed over: no readable version resource (no memory to read it into)"},
-        {"unreadable version resource", [](FakeWindows& w) { ResourceOf(w, VersionResource::Unreadable); },
-         "passed over: no readable version resource (it cannot be read)"},
-        {"no root record", [](FakeWindows& w) { ResourceOf(w, VersionResource::NoRootRecord); },
-         "passed over: no readable version resource (it has no root record)"},
-        {"root record outside the block", [](FakeWindows& w) { ResourceOf(w, VersionResource::RootOutsideBlock); },
-         "passed over: no readable version resource (its root record is damaged)"},
-        {"revision too low", [](FakeWindows& w) { InstallEntryFor(w, PackVersion(1, 5, 24, 503)); },
-         "passed over: product version 1.5.24.503 is not accepted; it would be with major version 2 or more, or "
-         "revision 504 or more"},
-        {"wrong build", [](FakeWindows& w) { InstallEntryFor(w, PackVersion(2, 0, 25, 0)); },
-         "passed over: product version 2.0.25.0 is not accepted; it would be with build 24"},
-        {"wrong minor for 1.x", [](FakeWindows& w) { InstallEntryFor(w, PackVersion(1, 4, 24, 504)); },
-         "passed over: product version 1.4.24.504 is not accepted; it would be with major version 2 or more, or "
-         "minor version 5"},
-        {"major 0", [](FakeWindows& w) { InstallEntryFor(w, PackVersion(0, 5, 24, 504)); },
-         "passed over: product version 0.5.24.504 is not accepted; it would be with major version 1 or more"},
-        {"two numbers wrong", [](FakeWindows& w) { InstallEntryFor(w, PackVersion(1, 4, 23, 504)); },
-         "passed over: product version 1.4.23.504 is not accepted; it would be as e.g. 1.5.24.504"},
-        {"AppName the code page cannot write, without a short path",
-         [](FakeWindows& w) { w.AddInstallEntryWide("{8E1C}", kAppNotInCodePage); },
-         "passed over: AppName cannot be written exactly in the ANSI code page, and its look-alike is not tried"},
-        {"AppName that cannot be read as Windows holds it",
-         [](FakeWindows& w) {
-             w.AddInstallEntryWide("{8E1C}", kAppNotInCodePage);
-             w.failingService = "RegQueryValueExW";
-         },
-         "passed over: AppName cannot be read as Windows holds it"},
-        {"AppName the code page cannot write, started through its short path",
-         [](FakeWindows& w) { ShortPathFor(w, PackVersion(2, 0, 24, 0)); },
-         "started: its product version 2.0.24.0 is accepted"},
-    };
-    for (const VerdictCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        FakeWindows windows;
-        c.setup(windows);
-        const std::string text = Explain(windows);
-        EXPECT_EQ(c.verdict, ValueOf(text, "  Verdict:")) << text;
-    }
 }
 
 // The verdict block of an explanation, checked against the start request the
@@ -359,13 +202,13 @@ TEST(Explanation, ExplainsTheMachine)
          },
          "Installer start:",
          "as a command line: the launcher's Windows 7 gate does not accept 6.1 build 6999; it would with major "
-         "version 7 or more, or build 7000 or more, or as e.g. 6.2 build 7000"},
+         "version 7 or more, or with build 7000 or more"},
         {"version refused", [](FakeWindows& w) { w.versionAnswers.clear(); },
          "Windows version:", "not reported: Windows refused both version requests"},
         {"version refused, way", [](FakeWindows& w) { w.versionAnswers.clear(); },
          "Installer start:", "as a command line, since the version is unknown"},
         {"version not needed by the run", [](FakeWindows& w) { InstallEntryFor(w, PackVersion(2, 0, 24, 0)); },
-         "Windows version:", "6.1 build 7601 (asked after the run, which did not need it)"},
+         "Windows version:", "not asked: the run did not come to the installer"},
         {"single-byte code page", [](FakeWindows&) {}, "ANSI code page:", "1252, single-byte"},
         {"Japanese code page", [](FakeWindows& w) { w.ansiCodePage = 932; },
          "ANSI code page:", "932, double-byte: lead bytes 0x81-0x9F, 0xE0-0xFC"},
@@ -377,8 +220,10 @@ TEST(Explanation, ExplainsTheMachine)
         {"command string", [](FakeWindows& w) { w.modulePath = "E:\\Disk1\\Tools\\launch.exe"; },
          "Command string:", "-runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {E:\\}"},
         {"network share", [](FakeWindows& w) { w.modulePath = "\\\\server\\share\\launch.exe"; }, "Drive:", "(none)"},
-        {"no own path", [](FakeWindows& w) { w.modulePath = ""; },
-         "Launcher path:", "none: Windows gave the launcher no path of its own"},
+        {"no own path", [](FakeWindows& w) { w.modulePath = ""; }, "Launcher path:",
+         "none: Windows gave the launcher no path of its own, so drive, folder and command string stay empty: the "
+         "installer is looked for at the relative path Pictavera\\Setup.exe, and a registered copy gets an empty "
+         "command string"},
         {"cut path, folder", [](FakeWindows& w) { w.modulePath = "D:\\" + std::string(300, 'a') + "\\l.exe"; },
          "Folder:", "(unknown: the path was cut short)"},
         {"cut path like Windows XP",
@@ -386,9 +231,9 @@ TEST(Explanation, ExplainsTheMachine)
              w.modulePath = "D:\\" + std::string(300, 'a') + "\\l.exe";
              w.cutsPathLikeWindowsXp = true;
          },
-         "Cut short:",
-         "yes: the path does not fit 259 bytes and Windows gave only its start; the folder that start names is not "
-         "the launcher's, so no installer is started from it, while a registered copy still gets the drive root"},
+         "Written as:",
+         "cut short: the path does not fit 259 bytes and Windows gave only its start; the folder that start names is "
+         "not the launcher's, so no installer is started from it, while a registered copy still gets the drive root"},
         {"no application key", [](FakeWindows&) {}, "Application key:",
          "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view): cannot be opened (not found, code 2); no "
          "installed copy is looked for"},
@@ -399,14 +244,14 @@ TEST(Explanation, ExplainsTheMachine)
          "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view): cannot be opened (not found, code 2); no "
          "installed copy is looked for"},
         {"no entries", [](FakeWindows& w) { w.Key(kApplicationKeyPath); },
-         "Enumeration:", "ended at index 0: no more entries"},
+         "Enumeration:", "ended at index 0 (no more entries, code 259)"},
         {"enumeration error",
          [](FakeWindows& w) {
              w.AddInstallEntry("1", kApp);
              w.AddInstallEntry("2", kApp);
              w.Key(kApplicationKeyPath).enumerationFailsAt = 1;
          },
-         "Enumeration:", "ended at index 1 by an error (access denied, code 5); later entries are not visited"},
+         "Enumeration:", "ended at index 1 (access denied, code 5)"},
         {"stopped by a start",
          [](FakeWindows& w) {
              InstallEntryFor(w, PackVersion(2, 0, 24, 0));
@@ -439,12 +284,13 @@ TEST(Explanation, ExplainsTheMachine)
          "its short path D:\\UCTY~1\\LAUNCHER.EXE, since code page 1252 cannot write the full path exactly"},
         {"own path in no exact form", [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; }, "Written as:",
          "nothing: code page 1252 cannot write the path exactly and Windows has no short path for it that it can; no "
-         "installer is started from a look-alike of it, while a registered copy still gets the drive root"},
+         "installer is started from a look-alike of it, while a registered copy still gets the command string "
+         "below"},
         {"own path in no exact form, on a share",
          [](FakeWindows& w) { w.modulePathWide = L"\\\\server\\Účty\\launcher.exe"; }, "Written as:",
          "nothing: code page 1252 cannot write the path exactly and Windows has no short path for it that it can; no "
          "installer is started from a look-alike of it, while a registered copy still gets the command string "
-         "without a drive"},
+         "below"},
         {"own path not given as Windows holds it",
          [](FakeWindows& w) {
              w.failingService = "GetModuleFileNameW";
@@ -452,8 +298,8 @@ TEST(Explanation, ExplainsTheMachine)
          },
          "Written as:",
          "nothing: Windows did not give the path as it holds it, so whether code page 1252 writes it exactly is "
-         "unknown; no installer is started from a look-alike of it, while a registered copy still gets the drive "
-         "root"},
+         "unknown; no installer is started from a look-alike of it, while a registered copy still gets the command "
+         "string below"},
         {"folder of an own path in no exact form", [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; },
          "Folder:", "(unknown: no form of the path can be used)"},
         {"exact own path: no form line", [](FakeWindows&) {}, "Written as:", "(missing)"},
@@ -461,27 +307,17 @@ TEST(Explanation, ExplainsTheMachine)
          "  AppName:", "\"E:\\\xDA\\u+010Dty\\Pictavera.exe\""},
         {"AppName through its short path", [](FakeWindows& w) { ShortPathFor(w, PackVersion(2, 0, 24, 0)); },
          "  Written as:", "its short path E:\\UCTY~1\\PICTAV~1.EXE, since code page 1252 cannot write AppName exactly"},
-        {"AppName in no exact form", [](FakeWindows& w) { w.AddInstallEntryWide("{8E1C}", L"E:\\Диск\\x.exe"); },
-         "  Written as:",
-         "nothing: code page 1252 cannot write AppName exactly and Windows has no short path for the file that it "
-         "can"},
         {"AppName shown with every character the code page lacks",
          [](FakeWindows& w) { w.AddInstallEntryWide("{8E1C}", L"E:\\Диск\\x.exe"); },
          "  AppName:", "\"E:\\\\u+0414\\u+0438\\u+0441\\u+043A\\x.exe\""},
-        {"AppName not readable as Windows holds it",
-         [](FakeWindows& w) {
-             w.AddInstallEntryWide("{8E1C}", kAppNotInCodePage);
-             w.failingService = "RegQueryValueExW";
-         },
-         "  Written as:", "nothing: the value cannot be read as Windows holds it (access denied, code 5)"},
-        {"installer there", [](FakeWindows&) {}, "Installer:", "D:\\Pictavera\\Setup.exe"},
-        {"installer not there", [](FakeWindows&) {}, "Installer:", "D:\\Pictavera\\Setup.exe (not found)",
-         Disc::NoInstaller},
+        {"installer there", [](FakeWindows&) {}, "Installer:", "D:\\Pictavera\\Setup.exe, started through the shell"},
+        {"installer not there", [](FakeWindows&) {},
+         "Installer:", "D:\\Pictavera\\Setup.exe (not found), started through the shell", Disc::NoInstaller},
         {"installer not there, command line",
          [](FakeWindows& w) {
              w.versionAnswers = {{156, {5, 1, 2600}}};
          },
-         "Installer:", "D:\\Pictavera\\Setup.exe (not found)", Disc::NoInstaller},
+         "Installer:", "D:\\Pictavera\\Setup.exe (not found), started as a command line", Disc::NoInstaller},
         {"launcher there", [](FakeWindows&) {}, "Launcher file:", "(missing)"},
         {"launcher not there", [](FakeWindows&) {}, "Launcher file:",
          "not found: no launcher is there, so nothing starts; below is what a launcher there would do",

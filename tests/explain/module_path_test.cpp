@@ -1,4 +1,4 @@
-#include "explain/module_path.h"
+#include "explain/run/module_path.h"
 
 #include "tests/support/fake_windows.h"
 

@@ -1,6 +1,6 @@
-#include "explain/show_explanation.h"
-#include "explain/explain_run.h"
-#include "explain/explanation_text.h"
+#include "explain/output/show_explanation.h"
+#include "explain/run/explain_run.h"
+#include "explain/text/explanation.h"
 
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_windows.h"
@@ -16,7 +16,7 @@ namespace {
 struct Machine {
     FakeWindows windows;
     FakeConsole console;
-    std::unique_ptr<RunTrace> trace = std::make_unique<RunTrace>();
+    std::unique_ptr<RunAccount> run = std::make_unique<RunAccount>();
     std::string ansiText;  // the explanation as WriteExplanation gives it
 
     Machine()
@@ -26,14 +26,14 @@ struct Machine {
         windows.modulePath = "D:\\\xC4\xE8\xF1\xEA\\launcher.exe";
         windows.files[windows.modulePath] = FakeFile{};
         windows.files["D:\\\xC4\xE8\xF1\xEA\\Pictavera\\Setup.exe"] = FakeFile{};
-        ExplainRun(windows.Services(), windows.Module(), *trace);
-        WriteExplanation(*trace, TextSink{&Collect, &ansiText});
+        ExplainRun(windows.Services(), windows.Module(), *run);
+        WriteExplanation(*run, TextSink{&Collect, &ansiText});
     }
 
     int Show(const wchar_t* saveFile = nullptr, const char* givenPath = nullptr)
     {
         const ConsoleServices services = console.Services();
-        return ShowExplanation(services, *trace, {saveFile, "D:\\\xC4\xE8\xF1\xEA\\launcher-explain.exe", givenPath});
+        return ShowExplanation(services, *run, {saveFile, "D:\\\xC4\xE8\xF1\xEA\\launcher-explain.exe", givenPath});
     }
 
     // The explanation as the console shows it, line ends CR LF.
@@ -160,16 +160,14 @@ TEST(ShowExplanation, SaysWhyAFileIsNotSavedAndLeavesNoPartOfIt)
 {
     const RefusedCase cases[] = {
         {"missing folder", [](FakeConsole&) {}, L"C:\\nowhere\\e.txt",
-         "launcher-explain: the explanation was not saved to C:\\nowhere\\e.txt: the folder does not exist (code "
-         "3)\r\n"},
+         "launcher-explain: the explanation was not saved to C:\\nowhere\\e.txt: the folder does not exist, code "
+         "3\r\n"},
         {"read-only folder", [](FakeConsole& c) { c.readOnlyFolders.insert(L"C:\\work"); }, L"C:\\work\\e.txt",
-         "launcher-explain: the explanation was not saved to C:\\work\\e.txt: access denied (a read-only folder or "
-         "file, or FILE is a folder) (code 5)\r\n"},
+         "launcher-explain: the explanation was not saved to C:\\work\\e.txt: access denied, code 5\r\n"},
         {"a folder of that name", [](FakeConsole& c) { c.folders.insert(L"C:\\work\\e.txt"); }, L"C:\\work\\e.txt",
-         "launcher-explain: the explanation was not saved to C:\\work\\e.txt: access denied (a read-only folder or "
-         "file, or FILE is a folder) (code 5)\r\n"},
+         "launcher-explain: the explanation was not saved to C:\\work\\e.txt: access denied, code 5\r\n"},
         {"disk full", [](FakeConsole& c) { c.diskFullAt = 100; }, L"C:\\work\\e.txt",
-         "launcher-explain: the explanation was not saved to C:\\work\\e.txt: the disk is full (code 112)\r\n"},
+         "launcher-explain: the explanation was not saved to C:\\work\\e.txt: the disk is full, code 112\r\n"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -206,8 +204,8 @@ TEST(ShowExplanation, DoubleClickedWithARefusedSaveShowsWhyAndWaits)
     m.console.input = "\r\n";
     EXPECT_EQ(1, m.Show(L"C:\\nowhere\\e.txt"));
     const std::wstring tail = Utf16(
-        "launcher-explain: the explanation was not saved to C:\\nowhere\\e.txt: the folder does not exist "
-        "(code 3)\r\n\r\nTo keep this text in a file to send to support, run from a command prompt:\r\n"
+        "launcher-explain: the explanation was not saved to C:\\nowhere\\e.txt: the folder does not exist, code "
+        "3\r\n\r\nTo keep this text in a file to send to support, run from a command prompt:\r\n"
         "    \"D:\\Диск\\launcher-explain.exe\" --save explanation.txt\r\n"
         "Press Enter to close this window.\r\n");
     EXPECT_EQ(m.Shown() + tail, m.console.screen);

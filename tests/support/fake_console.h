@@ -8,7 +8,7 @@
 // that may be missing or read-only, with Windows' answer codes.
 #pragma once
 
-#include "explain/console_services.h"
+#include "explain/output/console_services.h"
 
 #include <map>
 #include <set>

@@ -1,4 +1,4 @@
-#include "explain/console_services.h"
+#include "explain/output/console_services.h"
 
 void FillConsoleServices(ConsoleServices& console)
 {

@@ -1,4 +1,4 @@
-#include "explain/keep_open.h"
+#include "explain/output/keep_open.h"
 
 namespace {
 

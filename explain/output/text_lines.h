@@ -6,7 +6,7 @@
 // character.
 #pragma once
 
-#include "explain/text_sink.h"
+#include "explain/text/text_sink.h"
 #include "launcher/lead_bytes.h"
 
 #include <cstddef>

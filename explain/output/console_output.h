@@ -10,7 +10,7 @@
 // runtime's text mode ended them: scripts read those bytes.
 #pragma once
 
-#include "explain/console_services.h"
+#include "explain/output/console_services.h"
 #include "launcher/lead_bytes.h"
 
 #include <cstddef>

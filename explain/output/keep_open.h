@@ -12,8 +12,8 @@
 // `wine cmd /c` is not, and one whose output is a pipe has no console.)
 #pragma once
 
-#include "explain/console_output.h"
-#include "explain/console_services.h"
+#include "explain/output/console_output.h"
+#include "explain/output/console_services.h"
 
 // Whether the run should end by waiting for Enter.
 bool IsAloneOnConsole(const ConsoleServices& console, const StandardOutput& out);

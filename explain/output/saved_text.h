@@ -13,8 +13,8 @@
 // read-only disc, a missing folder, a full disk, FILE being a folder.
 #pragma once
 
-#include "explain/console_services.h"
-#include "explain/text_sink.h"
+#include "explain/output/console_services.h"
+#include "explain/text/text_sink.h"
 
 #include <cstddef>
 
@@ -43,7 +43,7 @@ void SaveLine(void* context, const char* ansi, std::size_t length, bool ended);
 // on any failure, before or now, removes it. True when FILE holds the text.
 bool FinishSaving(SavedText& saved);
 
-// "the explanation was not saved to FILE: the folder does not exist (code 3)",
+// "the explanation was not saved to FILE: the folder does not exist, code 3",
 // FILE in the ANSI code page, without a line end.
 void PutSaveProblem(const SavedText& saved, const TextSink& out);
 

@@ -1,6 +1,7 @@
-#include "explain/shown_path.h"
+#include "explain/text/shown_path.h"
 
-#include "explain/wide_text.h"
+#include "explain/text/text_sink.h"
+#include "explain/text/wide_text.h"
 #include "launcher/exact_path.h"
 
 #include <cstring>
@@ -10,21 +11,10 @@ namespace {
 // "\u+00E9": the code point in upper-case hex, at least four digits.
 std::size_t FormatCodePoint(unsigned long codePoint, char* text)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    char digits[8];
-    std::size_t count = 0;
-    do {
-        digits[count++] = kHex[codePoint & 0xF];
-        codePoint >>= 4;
-    } while (codePoint != 0 || count < 4);
-    std::size_t length = 0;
-    text[length++] = '\\';
-    text[length++] = 'u';
-    text[length++] = '+';
-    while (count > 0) {
-        text[length++] = digits[--count];
-    }
-    return length;
+    text[0] = '\\';
+    text[1] = 'u';
+    text[2] = '+';
+    return 3 + FormatHex(codePoint, 4, text + 3);
 }
 
 }  // namespace
@@ -44,7 +34,7 @@ void ShowWidePath(const WindowsServices& os, const WCHAR* wide, char* target, st
             units = 2;
         }
         PathBuffer bytes = {};
-        char escaped[16];
+        char escaped[kLongestNumber + 3];
         const char* text = bytes;
         std::size_t length = 0;
         if (ToExactAnsi(os, piece, bytes)) {

@@ -1,6 +1,6 @@
 // Where an explanation is written: a plain callback, so that the program sends
 // it to its standard output and tests collect it in memory. No formatting
-// library: a few helpers for text, numbers and raw bytes.
+// library: the one set of helpers for text, numbers, hex and raw bytes.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +10,17 @@ struct TextSink {
     void* context;
 };
 
+// Writes `value` into `text` in decimal, or in upper-case hex with at least
+// `digits` digits, and returns the number of characters; no terminator.
+// `text` takes kLongestNumber characters.
+constexpr std::size_t kLongestNumber = 20;
+std::size_t FormatNumber(unsigned long value, char* text);
+std::size_t FormatHex(unsigned long value, std::size_t digits, char* text);
+
 void Put(const TextSink& out, const char* text);
 void PutNumber(const TextSink& out, unsigned long value);
+// "0x5C": a byte in hex, two upper-case digits.
+void PutHexByte(const TextSink& out, unsigned value);
 // Bytes as they are, except control bytes (below 0x20, and 0x7F), which are
 // written as \xNN so that a stray byte in a registry value shows.
 void PutEscaped(const TextSink& out, const char* bytes, std::size_t length);

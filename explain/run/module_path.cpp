@@ -1,6 +1,6 @@
-#include "explain/module_path.h"
+#include "explain/run/module_path.h"
 
-#include "explain/wide_text.h"
+#include "explain/text/wide_text.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "explain/text_lines.h"
+#include "explain/output/text_lines.h"
 
 #include <cstring>
 

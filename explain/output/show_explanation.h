@@ -4,8 +4,8 @@
 // wait for Enter.
 #pragma once
 
-#include "explain/console_services.h"
-#include "explain/trace.h"
+#include "explain/output/console_services.h"
+#include "explain/run/run_account.h"
 
 struct ShowRequest {
     const WCHAR* saveFile;  // --save FILE, or nullptr
@@ -15,11 +15,11 @@ struct ShowRequest {
     const char* givenPath;
 };
 
-// Shows the explanation of `trace`, saves it when asked and closes a run
+// Shows the explanation of `run`, saves it when asked and closes a run
 // alone on its console. Returns the exit code: 0, or 1 when the file could
 // not be saved (the explanation is shown all the same, and the reason goes
 // to standard error).
-int ShowExplanation(const ConsoleServices& console, const RunTrace& trace, const ShowRequest& request);
+int ShowExplanation(const ConsoleServices& console, const RunAccount& run, const ShowRequest& request);
 
 // Writes `message` (ANSI lines ended by '\n') to standard output or, with
 // `toError`, to standard error, waits for Enter when alone on the console,

@@ -1,10 +1,10 @@
-#include "explain/show_explanation.h"
+#include "explain/output/show_explanation.h"
 
-#include "explain/console_output.h"
-#include "explain/explanation_text.h"
-#include "explain/keep_open.h"
-#include "explain/saved_text.h"
-#include "explain/text_lines.h"
+#include "explain/output/console_output.h"
+#include "explain/output/keep_open.h"
+#include "explain/output/saved_text.h"
+#include "explain/output/text_lines.h"
+#include "explain/text/explanation.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void PutHowToKeep(const TextSink& out, const ShowRequest& request, bool savedWho
 
 }  // namespace
 
-int ShowExplanation(const ConsoleServices& console, const RunTrace& trace, const ShowRequest& request)
+int ShowExplanation(const ConsoleServices& console, const RunAccount& run, const ShowRequest& request)
 {
     StandardOutput screen = OpenStandardOutput(console, STD_OUTPUT_HANDLE);
     const bool saving = request.saveFile != nullptr;
@@ -67,21 +67,21 @@ int ShowExplanation(const ConsoleServices& console, const RunTrace& trace, const
     }
     Destinations to = {&screen, saving ? &saved : nullptr};
     LineSink lines;
-    StartLines(lines, trace.leadBytes, &ToDestinations, &to);
-    WriteExplanation(trace, TextInto(lines));
+    StartLines(lines, run.leadBytes, &ToDestinations, &to);
+    WriteExplanation(run, TextInto(lines));
     FinishLines(lines);
     const bool savedWhole = saving && FinishSaving(saved);
 
     if (saving && !savedWhole) {
         StandardOutput error = OpenStandardOutput(console, STD_ERROR_HANDLE);
-        StartLines(lines, trace.leadBytes, &WriteOutputLine, &error);
+        StartLines(lines, run.leadBytes, &WriteOutputLine, &error);
         const TextSink text = TextInto(lines);
         Put(text, "launcher-explain: ");
         PutSaveProblem(saved, text);
         Put(text, "\n");
     }
     if (IsAloneOnConsole(console, screen)) {
-        StartLines(lines, trace.leadBytes, &WriteOutputLine, &screen);
+        StartLines(lines, run.leadBytes, &WriteOutputLine, &screen);
         PutHowToKeep(TextInto(lines), request, savedWhole);
         WaitForEnter(console, screen);
     }

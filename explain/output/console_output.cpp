@@ -1,6 +1,6 @@
-#include "explain/console_output.h"
+#include "explain/output/console_output.h"
 
-#include "explain/text_lines.h"
+#include "explain/output/text_lines.h"
 
 #include <cstring>
 

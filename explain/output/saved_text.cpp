@@ -1,8 +1,9 @@
-#include "explain/saved_text.h"
+#include "explain/output/saved_text.h"
 
-#include "explain/console_output.h"
-#include "explain/text_lines.h"
-#include "explain/wide_text.h"
+#include "explain/output/console_output.h"
+#include "explain/output/text_lines.h"
+#include "explain/text/wide_text.h"
+#include "explain/text/windows_answers.h"
 
 namespace {
 
@@ -36,46 +37,17 @@ bool NamePartialFile(SavedText& saved)
     for (; at < length; ++at) {
         saved.partial[at] = saved.target[at];
     }
-    char digits[12];
-    std::size_t count = 0;
-    DWORD id = saved.console->GetCurrentProcessId();
-    do {
-        digits[count++] = static_cast<char>('0' + id % 10);
-        id /= 10;
-    } while (id != 0);
+    char digits[kLongestNumber];
+    const std::size_t count = FormatNumber(saved.console->GetCurrentProcessId(), digits);
     saved.partial[at++] = static_cast<WCHAR>('.');
-    while (count > 0) {
-        saved.partial[at++] = static_cast<WCHAR>(digits[--count]);
+    for (std::size_t digit = 0; digit < count; ++digit) {
+        saved.partial[at++] = static_cast<WCHAR>(digits[digit]);
     }
     for (const char* suffix = ".part"; *suffix != '\0'; ++suffix) {
         saved.partial[at++] = static_cast<WCHAR>(*suffix);
     }
     saved.partial[at] = 0;
     return true;
-}
-
-// The Windows answers met when saving, in words.
-const char* SaveErrorText(DWORD error)
-{
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            return "the folder does not exist";
-        case ERROR_ACCESS_DENIED:
-            return "access denied (a read-only folder or file, or FILE is a folder)";
-        case ERROR_WRITE_PROTECT:
-            return "the medium is write-protected";
-        case ERROR_HANDLE_DISK_FULL:
-        case ERROR_DISK_FULL:
-            return "the disk is full";
-        case ERROR_INVALID_NAME:
-            return "not a valid file name";
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS:
-            return "a file of the name it is first written to is in the way";
-        default:
-            return "error";
-    }
 }
 
 void PutWide(const ConsoleServices& console, const TextSink& out, const WCHAR* text)
@@ -178,10 +150,7 @@ void PutSaveProblem(const SavedText& saved, const TextSink& out)
     Put(out, "the explanation was not saved to ");
     PutSaveTarget(saved, out);
     Put(out, ": ");
-    Put(out, SaveErrorText(saved.error));
-    Put(out, " (code ");
-    PutNumber(out, saved.error);
-    Put(out, ")");
+    PutAnswer(out, saved.error);
 }
 
 void PutSaveTarget(const SavedText& saved, const TextSink& out)

@@ -1,0 +1,12 @@
+// One explained run: the launcher's own run against the recorder, with a
+// report that writes each outcome the run tells into the account; then
+// whether a launcher is at the path the run used, and the paths the run
+// could not use as the ANSI code page writes them, as Windows holds them.
+#pragma once
+
+#include "explain/run/run_account.h"
+#include "platform/windows_services.h"
+
+// Runs the launcher with `module` against `os`, starting nothing, and fills
+// `run`. Returns the launcher's exit code.
+int ExplainRun(const WindowsServices& os, HMODULE module, RunAccount& run);

@@ -1,0 +1,166 @@
+#include "explain/run/recorder.h"
+
+#include "explain/text/bounded_copy.h"
+
+#include <cstring>
+
+namespace {
+
+struct Recording {
+    WindowsServices real;
+    RunAccount* account;
+    EntryAccount* entry;  // the entry last enumerated, or nullptr
+};
+
+Recording recording;
+
+DWORD WINAPI KeepGetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
+{
+    const DWORD count = recording.real.GetModuleFileNameA(module, fileName, size);
+    // Windows XP leaves a path that fills the buffer unterminated: copy at most the buffer.
+    CopyBounded(recording.account->modulePath, sizeof recording.account->modulePath, fileName,
+                size < kPathBufferSize ? size : kPathBufferSize);
+    return count;
+}
+
+DWORD WINAPI KeepGetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size)
+{
+    const DWORD count = recording.real.GetModuleFileNameW(module, fileName, size);
+    RunAccount& account = *recording.account;
+    account.modulePathWideKept = count != 0;
+    CopyBounded(account.modulePathWide, kPathBufferSize, fileName, count != 0 ? size : 0);
+    return count;
+}
+
+UINT WINAPI KeepGetACP()
+{
+    recording.account->codePage = recording.real.GetACP();
+    return recording.account->codePage;
+}
+
+LSTATUS WINAPI KeepRegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result)
+{
+    if (key == HKEY_LOCAL_MACHINE) {
+        recording.account->applicationKeyAccess = access;
+    }
+    return recording.real.RegOpenKeyExA(key, subKey, options, access, result);
+}
+
+LSTATUS WINAPI KeepRegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameCapacity, LPDWORD reserved,
+                                 LPSTR className, LPDWORD classCapacity, PFILETIME lastWriteTime)
+{
+    const DWORD capacity = nameCapacity != nullptr ? *nameCapacity : 0;
+    const LSTATUS status =
+        recording.real.RegEnumKeyExA(key, index, name, nameCapacity, reserved, className, classCapacity, lastWriteTime);
+    recording.entry = nullptr;
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    RunAccount& account = *recording.account;
+    EntryAccount& entry = account.entries[KeptEntrySlot(index)];
+    entry = EntryAccount{};
+    entry.index = index;
+    entry.form = kNotTold;
+    entry.verdict = kNotTold;
+    CopyBounded(entry.name, sizeof entry.name, name, capacity < sizeof entry.name ? capacity : sizeof entry.name);
+    ++account.entriesVisited;
+    recording.entry = &entry;
+    return status;
+}
+
+LSTATUS WINAPI KeepRegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                    LPDWORD dataSize)
+{
+    const DWORD capacity = dataSize != nullptr ? *dataSize : 0;
+    const LSTATUS status = recording.real.RegQueryValueExA(key, valueName, reserved, type, data, dataSize);
+    if (EntryAccount* entry = recording.entry) {
+        entry->valueAsked = true;
+        entry->valueType = type != nullptr ? *type : REG_NONE;
+        entry->valueSize = dataSize != nullptr ? *dataSize : 0;
+        // What the query wrote: the data up to its size, or the whole buffer when it did not fit.
+        DWORD kept = status == ERROR_SUCCESS && entry->valueSize < capacity ? entry->valueSize : capacity;
+        kept = kept < sizeof entry->value ? kept : sizeof entry->value;
+        entry->valueKept = data != nullptr && (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) ? kept : 0;
+        if (entry->valueKept > 0) {
+            std::memcpy(entry->value, data, entry->valueKept);
+        }
+    }
+    return status;
+}
+
+LSTATUS WINAPI KeepRegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                    LPDWORD dataSize)
+{
+    const LSTATUS status = recording.real.RegQueryValueExW(key, valueName, reserved, type, data, dataSize);
+    if (EntryAccount* entry = recording.entry) {
+        entry->valueWideKept = status == ERROR_SUCCESS;
+        const std::size_t units = entry->valueWideKept && dataSize != nullptr ? *dataSize / sizeof(WCHAR) : 0;
+        CopyBounded(entry->valueWide, kPathBufferSize, reinterpret_cast<const WCHAR*>(data), units);
+    }
+    return status;
+}
+
+// Never starts anything; notes the first request and whether its program is there.
+void HoldStart(bool throughShell, const char* file, const char* parameters, const char* directory, INT showCommand,
+               bool windowGiven, bool verbGiven)
+{
+    RunAccount& account = *recording.account;
+    if (account.startRequests++ > 0) {
+        return;  // the launcher makes at most one; the first is the one explained
+    }
+    StartAccount& start = account.start;
+    start.throughShell = throughShell;
+    start.windowGiven = windowGiven;
+    start.verbGiven = verbGiven;
+    CopyText(start.file, sizeof start.file, file);
+    start.parametersGiven = parameters != nullptr;
+    CopyText(start.parameters, sizeof start.parameters, parameters);
+    start.directoryGiven = directory != nullptr;
+    CopyText(start.directory, sizeof start.directory, directory);
+    start.showCommand = showCommand;
+    // The command line without the quotes the launcher puts around a path with a blank.
+    const std::size_t length = std::strlen(start.file);
+    const bool quoted = !throughShell && length >= 2 && start.file[0] == '"' && start.file[length - 1] == '"';
+    CopyBounded(start.program, sizeof start.program, start.file + (quoted ? 1 : 0), quoted ? length - 2 : length);
+    start.programAttributes = recording.real.GetFileAttributesA(start.program);
+}
+
+UINT WINAPI HoldWinExec(LPCSTR commandLine, UINT showCommand)
+{
+    HoldStart(false, commandLine, nullptr, nullptr, static_cast<INT>(showCommand), false, false);
+    return 33;  // what a successful start answers: more than 31
+}
+
+// What a successful start answers: more than 32, as any address in this program is.
+char startAnswer;
+
+HINSTANCE WINAPI HoldShellExecuteA(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                                   INT showCommand)
+{
+    HoldStart(true, file, parameters, directory, showCommand, window != nullptr, verb != nullptr);
+    return reinterpret_cast<HINSTANCE>(&startAnswer);
+}
+
+}  // namespace
+
+WindowsServices StartRecording(const WindowsServices& real, RunAccount& account)
+{
+    std::memset(&account, 0, sizeof account);
+    recording = Recording{real, &account, nullptr};
+    WindowsServices os = real;
+    os.GetModuleFileNameA = &KeepGetModuleFileNameA;
+    os.GetModuleFileNameW = &KeepGetModuleFileNameW;
+    os.GetACP = &KeepGetACP;
+    os.RegOpenKeyExA = &KeepRegOpenKeyExA;
+    os.RegEnumKeyExA = &KeepRegEnumKeyExA;
+    os.RegQueryValueExA = &KeepRegQueryValueExA;
+    os.RegQueryValueExW = &KeepRegQueryValueExW;
+    os.WinExec = &HoldWinExec;
+    os.ShellExecuteA = &HoldShellExecuteA;
+    return os;
+}
+
+void EndRecording()
+{
+    recording = Recording{};
+}

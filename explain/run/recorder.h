@@ -1,0 +1,20 @@
+// A record of Windows services that forwards every call to another record,
+// except the two that start programs: ShellExecuteA and WinExec are held back
+// and answer success without starting anything. On the way it keeps, in a
+// RunAccount, the values the explanation quotes: the code page, the
+// launcher's path, each entry's name and AppName, and the start held back,
+// with whether its program is there. Why the run did what it did comes from
+// the run's own report, not from here.
+#pragma once
+
+#include "explain/run/run_account.h"
+#include "platform/windows_services.h"
+
+// Begins keeping values into `account` from the calls made through the
+// returned record, which forwards to `real`. One recording at a time:
+// function pointers carry no context, so the record finds its state in this file.
+WindowsServices StartRecording(const WindowsServices& real, RunAccount& account);
+
+// Ends the recording; the record returned by StartRecording must not be used
+// afterwards.
+void EndRecording();

@@ -1,0 +1,114 @@
+// What launcher-explain.exe knows of one run of the launcher: the outcomes
+// the run itself told (launcher/run_report.h), and the values the text quotes
+// as the recorder (recorder.h) noted them from the calls: the launcher's
+// path, each entry's name and AppName with its type and size, and the start
+// held back. A plain record: the text is made from it alone.
+#pragma once
+
+#include "launcher/exact_path.h"
+#include "launcher/lead_bytes.h"
+#include "launcher/path_buffer.h"
+#include "launcher/run_report.h"
+#include "launcher/version_rule.h"
+#include "platform/windows_services.h"
+
+#include <cstddef>
+
+// Nothing told: the run never came to that decision.
+constexpr Outcome kNotTold = Outcome::Count;
+
+// Install entries kept in detail. A machine has a handful; should one have
+// more, the first ones and the last visited (the one that may have started)
+// are kept and the others only counted.
+constexpr DWORD kKeptEntries = 64;
+
+// A path as Windows holds it, written in the ANSI code page with \u+XXXX for
+// each character the code page cannot write exactly: up to nine bytes each.
+constexpr std::size_t kShownPathSize = kPathBufferSize * 9 + 1;
+
+// A program's path, as a start request names it: quotes around a command line
+// take two bytes more than a path.
+using StartPath = char[kPathBufferSize + 2];
+
+struct EntryAccount {
+    DWORD index;
+    PathBuffer name;
+    // AppName as the ANSI query answered, when it was asked for.
+    bool valueAsked;
+    DWORD valueType;
+    DWORD valueSize;  // as reported: the size it needs when it did not fit
+    DWORD valueKept;  // bytes of it in `value`: what the query wrote, at most the buffer
+    char value[kPathBufferSize];
+    // The string value as Windows holds it, where the run asked for that form,
+    // and as the text shows it.
+    bool valueWideKept;
+    WidePathBuffer valueWide;
+    char valueShown[kShownPathSize];
+    // How the launcher wrote AppName, with the path in that form; kNotTold if it did not.
+    Outcome form;
+    PathBuffer formPath;
+    Outcome verdict;
+    DWORD code;  // Windows' answer, for a verdict that is a refusal
+    DWORD version[kMostVersionNumbers];
+};
+
+struct StartAccount {
+    bool throughShell;  // ShellExecuteA; otherwise WinExec
+    bool windowGiven;
+    bool verbGiven;
+    StartPath file;  // the file for the shell, or the whole command line
+    bool parametersGiven;
+    PathBuffer parameters;
+    bool directoryGiven;
+    PathBuffer directory;
+    INT showCommand;
+    StartPath program;  // the program it names: the file, or the command line without its quotes
+    // What GetFileAttributesA answers for it: Windows starts nothing that is not there.
+    DWORD programAttributes;
+};
+
+struct RunAccount {
+    UINT codePage;
+    // The launcher's path as Windows gave it to the run, and as Windows holds
+    // it where the run could not use that form as it is.
+    char modulePath[kPathBufferSize + 1];
+    bool modulePathWideKept;
+    WidePathBuffer modulePathWide;
+    char modulePathShown[kShownPathSize];
+    Outcome ownPath;
+    PathBuffer ownPathUsed;  // the path in the form the launcher used it
+    LeadByteSet leadBytes;
+    PathBuffer drive;
+    PathBuffer folder;
+    PathBuffer commandParameters;
+    // Whether a launcher is at that path; not asked where the run used no form of it.
+    bool launcherChecked;
+    DWORD launcherAttributes;
+
+    Outcome applicationKey;
+    DWORD applicationKeyCode;
+    REGSAM applicationKeyAccess;
+    DWORD entriesVisited;
+    EntryAccount entries[kKeptEntries];
+    Outcome scanEnd;  // Outcome::EnumerationEnded, or kNotTold when a start ended the scan
+    DWORD scanEndIndex;
+    DWORD scanEndCode;
+
+    Outcome windowsVersion;  // kNotTold when the run did not need it
+    DWORD osVersion[kMostVersionNumbers];
+    Outcome installer;  // kNotTold when a registered copy was started
+
+    int startRequests;
+    StartAccount start;  // the first start request
+};
+
+// The kept entry for the entry at enumeration index `index`.
+inline DWORD KeptEntrySlot(DWORD index)
+{
+    return index < kKeptEntries ? index : kKeptEntries - 1;
+}
+
+inline bool IsMissing(DWORD attributes)
+{
+    return attributes == INVALID_FILE_ATTRIBUTES;
+}

@@ -1,0 +1,360 @@
+#include "explain/text/explanation.h"
+
+#include "explain/text/gate_words.h"
+#include "explain/text/outcome_words.h"
+#include "explain/text/windows_answers.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char kApplicationKeyName[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera";
+
+// What an outcome's sentence may quote.
+struct Quotes {
+    UINT codePage;
+    const char* path;
+    DWORD code;
+    DWORD index;
+    const DWORD* version;
+    const GateWords* gate;
+};
+
+void PutEscapedText(const TextSink& out, const char* text)
+{
+    PutEscaped(out, text, std::strlen(text));
+}
+
+// The sentence of `outcome`, with its marks replaced by what they quote.
+void PutSentence(const TextSink& out, Outcome outcome, const Quotes& quotes)
+{
+    const char* text = WordsFor(outcome).sentence;
+    while (*text != '\0') {
+        const char* mark = std::strchr(text, '{');
+        const char* end = mark != nullptr ? std::strchr(mark, '}') : nullptr;
+        if (end == nullptr) {
+            Put(out, text);
+            return;
+        }
+        out.write(out.context, text, static_cast<std::size_t>(mark - text));
+        const std::size_t length = static_cast<std::size_t>(end - mark + 1);
+        const auto is = [&](const char* name) { return std::strncmp(mark, name, length) == 0; };
+        if (is("{path}")) {
+            PutEscapedText(out, quotes.path != nullptr ? quotes.path : "");
+        } else if (is("{page}")) {
+            PutNumber(out, quotes.codePage);
+        } else if (is("{answer}")) {
+            PutAnswer(out, quotes.code);
+        } else if (is("{index}")) {
+            PutNumber(out, quotes.index);
+        } else if (is("{version}") && quotes.gate != nullptr && quotes.version != nullptr) {
+            PutVersion(out, *quotes.gate, quotes.version);
+        } else if (is("{accepted}") && quotes.gate != nullptr && quotes.version != nullptr) {
+            PutWhatWouldPass(out, *quotes.gate, quotes.version);
+        } else {
+            out.write(out.context, mark, length);
+        }
+        text = end + 1;
+    }
+}
+
+void PutLine(const TextSink& out, const char* label, const char* text)
+{
+    PutLabel(out, label);
+    Put(out, text);
+    Put(out, "\n");
+}
+
+void PutSentenceLine(const TextSink& out, const char* label, Outcome outcome, const Quotes& quotes)
+{
+    PutLabel(out, label);
+    PutSentence(out, outcome, quotes);
+    Put(out, "\n");
+}
+
+void PutOrNone(const TextSink& out, const char* label, const char* text, const char* none)
+{
+    PutLabel(out, label);
+    if (text[0] != '\0') {
+        PutEscapedText(out, text);
+    } else {
+        Put(out, none);
+    }
+    Put(out, "\n");
+}
+
+void PutValueType(const TextSink& out, DWORD type)
+{
+    static const char* const kTypes[] = {"REG_NONE",   "REG_SZ",      "REG_EXPAND_SZ",
+                                         "REG_BINARY", "REG_DWORD",   "REG_DWORD_BIG_ENDIAN",
+                                         "REG_LINK",   "REG_MULTI_SZ"};
+    if (type < sizeof kTypes / sizeof kTypes[0]) {
+        Put(out, kTypes[type]);
+        return;
+    }
+    Put(out, "type ");
+    PutNumber(out, type);
+}
+
+void WriteWindowsVersion(const RunAccount& run, const TextSink& out)
+{
+    const Quotes quotes = {run.codePage, nullptr, 0, 0, run.osVersion, &kShellLaunchWords};
+    PutLabel(out, "Windows version:");
+    if (run.windowsVersion == kNotTold) {
+        Put(out, "not asked: the run did not come to the installer\n");
+        return;
+    }
+    if (run.windowsVersion == Outcome::WindowsVersionUnknown) {
+        Put(out, "not reported: Windows refused both version requests\n");
+    } else {
+        PutVersion(out, kShellLaunchWords, run.osVersion);
+        Put(out, "\n");
+    }
+    PutSentenceLine(out, "Installer start:", run.windowsVersion, quotes);
+}
+
+void WriteCodePage(const RunAccount& run, const TextSink& out)
+{
+    PutLabel(out, "ANSI code page:");
+    PutNumber(out, run.codePage);
+    bool doubleByte = false;
+    for (unsigned first = 0; first < 256; ++first) {
+        if (!run.leadBytes.isLead[first] || (first > 0 && run.leadBytes.isLead[first - 1])) {
+            continue;
+        }
+        unsigned last = first;
+        while (last + 1 < 256 && run.leadBytes.isLead[last + 1]) {
+            ++last;
+        }
+        Put(out, doubleByte ? ", " : ", double-byte: lead bytes ");
+        doubleByte = true;
+        PutHexByte(out, first);
+        if (last != first) {
+            Put(out, "-");
+            PutHexByte(out, last);
+        }
+    }
+    Put(out, doubleByte ? "\n" : ", single-byte\n");
+}
+
+// The launcher's path as the support person should read it: as Windows holds
+// it where the launcher could not use the ANSI interface's form as it is
+// (that form is a look-alike).
+const char* ShownLauncherPath(const RunAccount& run)
+{
+    const bool usedAsGiven = run.ownPath == Outcome::OwnPathCut || run.ownPath == Outcome::OwnPathExact;
+    return usedAsGiven || run.modulePathShown[0] == '\0' ? run.modulePath : run.modulePathShown;
+}
+
+// Nothing is at the launcher's path, or a folder: there is no launcher there to run.
+bool IsNoLauncher(const RunAccount& run)
+{
+    return run.launcherChecked &&
+           (IsMissing(run.launcherAttributes) || (run.launcherAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+}
+
+void WriteLauncherPath(const RunAccount& run, const TextSink& out)
+{
+    const Quotes quotes = {run.codePage, run.ownPathUsed, 0, 0, nullptr, nullptr};
+    if (run.ownPath == Outcome::OwnPathNone) {
+        PutSentenceLine(out, "Launcher path:", run.ownPath, quotes);
+    } else {
+        PutLabel(out, "Launcher path:");
+        PutEscapedText(out, ShownLauncherPath(run));
+        Put(out, "\n");
+        if (run.ownPath != Outcome::OwnPathExact) {
+            PutSentenceLine(out, "Written as:", run.ownPath, quotes);
+        }
+    }
+    if (IsNoLauncher(run)) {
+        PutLine(out, "Launcher file:",
+                IsMissing(run.launcherAttributes)
+                    ? "not found: no launcher is there, so nothing starts; below is what a launcher there would do"
+                    : "a folder, not the launcher, so nothing starts; below is what a launcher there would do");
+    }
+    const char* noFolder = run.ownPath == Outcome::OwnPathCut ? "(unknown: the path was cut short)"
+                           : run.ownPath == Outcome::OwnPathWideUnknown || run.ownPath == Outcome::OwnPathNoExactForm
+                               ? "(unknown: no form of the path can be used)"
+                               : "(none)";
+    PutOrNone(out, "Drive:", run.drive, "(none)");
+    PutOrNone(out, "Folder:", run.folder, noFolder);
+    PutOrNone(out, "Command string:", run.commandParameters, "(empty)");
+}
+
+void WriteApplicationKey(const RunAccount& run, const TextSink& out)
+{
+    const Quotes quotes = {run.codePage, nullptr, run.applicationKeyCode, 0, nullptr, nullptr};
+    PutLabel(out, "Application key:");
+    Put(out, kApplicationKeyName);
+    const bool view32 = (run.applicationKeyAccess & KEY_WOW64_32KEY) != 0 || sizeof(void*) == 4;
+    Put(out, view32 ? " (32-bit view): " : " (64-bit view): ");
+    PutSentence(out, run.applicationKey, quotes);
+    Put(out, "\n");
+}
+
+// AppName as the query gave it: its text, or how much there was, and its type.
+void PutAppName(const EntryAccount& entry, const TextSink& out)
+{
+    PutLabel(out, "  AppName:");
+    if (entry.verdict == Outcome::AppNameTooLong) {
+        Put(out, "too long: ");
+        PutNumber(out, entry.valueSize);
+        Put(out, " bytes, more than the 260 that a path may take");
+    } else if (entry.verdict == Outcome::AppNameUnreadable) {
+        Put(out, "not read");
+    } else {
+        Put(out, "\"");
+        if (entry.valueShown[0] != '\0') {
+            PutEscapedText(out, entry.valueShown);
+        } else {
+            // What the query wrote, up to its terminator: a value without one shows whole.
+            const void* terminator = std::memchr(entry.value, '\0', entry.valueKept);
+            const std::size_t length =
+                terminator != nullptr ? static_cast<std::size_t>(static_cast<const char*>(terminator) - entry.value)
+                                      : entry.valueKept;
+            PutEscaped(out, entry.value, length);
+        }
+        Put(out, "\"");
+        if (entry.verdict == Outcome::AppNameUnterminated) {
+            Put(out, " (");
+            PutNumber(out, entry.valueSize);
+            Put(out, " bytes, no terminating zero)");
+        }
+    }
+    if (entry.valueType != REG_SZ && entry.verdict != Outcome::AppNameUnreadable) {
+        Put(out, " (a ");
+        PutValueType(out, entry.valueType);
+        Put(out, " value, used as it is)");
+    }
+    Put(out, "\n");
+}
+
+void WriteEntry(const RunAccount& run, const EntryAccount& entry, const TextSink& out)
+{
+    // "Entry 12:" as a label, so that its value lines up with the others.
+    char label[24] = "Entry ";
+    std::size_t at = std::strlen(label);
+    at += FormatNumber(entry.index, label + at);
+    label[at++] = ':';
+    label[at] = '\0';
+    PutLabel(out, label);
+    Put(out, "\"");
+    PutEscapedText(out, entry.name);
+    Put(out, "\"\n");
+    if (entry.valueAsked) {
+        PutAppName(entry, out);
+    }
+    Quotes quotes = {run.codePage, entry.formPath, entry.code, entry.index, entry.version, &kProductVersionWords};
+    if (entry.form != kNotTold && entry.form != Outcome::AppNameExact) {
+        PutSentenceLine(out, "  Written as:", entry.form, quotes);
+    }
+    if (entry.verdict != kNotTold) {
+        PutSentenceLine(out, "  Verdict:", entry.verdict, quotes);
+    }
+}
+
+void WriteEntries(const RunAccount& run, const TextSink& out)
+{
+    if (run.applicationKey != Outcome::ApplicationKeyOpened) {
+        return;
+    }
+    const DWORD kept = run.entriesVisited < kKeptEntries ? run.entriesVisited : kKeptEntries;
+    for (DWORD i = 0; i < kept; ++i) {
+        if (i == kKeptEntries - 1 && run.entriesVisited > kKeptEntries) {
+            PutLabel(out, "...");
+            PutNumber(out, run.entriesVisited - kKeptEntries);
+            Put(out, " more entries visited and passed over, not shown\n");
+        }
+        WriteEntry(run, run.entries[i], out);
+    }
+    if (run.scanEnd == kNotTold) {
+        PutLine(out, "Enumeration:", "stopped after the entry that is started; later entries are not visited");
+        return;
+    }
+    const Quotes quotes = {run.codePage, nullptr, run.scanEndCode, run.scanEndIndex, nullptr, nullptr};
+    PutSentenceLine(out, "Enumeration:", run.scanEnd, quotes);
+}
+
+bool InstallerStarted(const RunAccount& run)
+{
+    return run.installer == Outcome::InstallerStartedThroughShell ||
+           run.installer == Outcome::InstallerStartedAsCommandLine;
+}
+
+void WriteInstaller(const RunAccount& run, const TextSink& out)
+{
+    PutLabel(out, "Installer:");
+    if (run.installer == kNotTold) {
+        Put(out, "not looked for: a registered copy is started\n");
+        return;
+    }
+    if (!InstallerStarted(run)) {
+        Put(out, "not started: ");
+        PutSentence(out, run.installer, Quotes{run.codePage, nullptr, 0, 0, nullptr, nullptr});
+        Put(out, "\n");
+        return;
+    }
+    PutEscapedText(out, run.start.program);
+    Put(out, IsMissing(run.start.programAttributes) ? " (not found), " : ", ");
+    PutSentence(out, run.installer, Quotes{run.codePage, nullptr, 0, 0, nullptr, nullptr});
+    Put(out, "\n");
+    if (run.installer == Outcome::InstallerStartedAsCommandLine) {
+        PutLabel(out, "Command line:");
+        PutEscapedText(out, run.start.file);
+        Put(out, "\n");
+    }
+}
+
+void WriteVerdict(const RunAccount& run, const TextSink& out)
+{
+    const StartAccount& start = run.start;
+    if (IsNoLauncher(run)) {
+        PutLine(out, "Would start:", "nothing");
+        PutLabel(out, "Reason:");
+        Put(out, IsMissing(run.launcherAttributes) ? "there is no launcher at "
+                                                   : "there is a folder, not the launcher, at ");
+        PutEscapedText(out, ShownLauncherPath(run));
+        Put(out, "\n");
+        return;
+    }
+    if (run.startRequests == 0) {
+        PutLine(out, "Would start:", "nothing");
+        PutSentenceLine(out, "Reason:", run.installer, Quotes{run.codePage, nullptr, 0, 0, nullptr, nullptr});
+        return;
+    }
+    // A start request for a program that is not there starts nothing.
+    if (IsMissing(start.programAttributes)) {
+        PutLine(out, "Would start:", "nothing");
+        PutLabel(out, "Reason:");
+        Put(out, "the launcher asks to start ");
+        PutEscapedText(out, start.program);
+        Put(out, ", which does not exist\n");
+        return;
+    }
+    PutLabel(out, "Would start:");
+    PutEscapedText(out, start.program);
+    Put(out, "\n");
+    PutLine(out, "How:", start.throughShell ? "through the shell" : "as a command line");
+    PutOrNone(out, "Parameters:", start.parametersGiven ? start.parameters : "", "(none)");
+    PutOrNone(out, "Working folder:", start.directoryGiven ? start.directory : "", "(not set)");
+}
+
+}  // namespace
+
+void WriteExplanation(const RunAccount& run, const TextSink& out)
+{
+    Put(out, "What the launcher would do on this machine: its own run, with every start left out.\n\n");
+    WriteWindowsVersion(run, out);
+    WriteCodePage(run, out);
+    WriteLauncherPath(run, out);
+    WriteApplicationKey(run, out);
+    WriteEntries(run, out);
+    WriteInstaller(run, out);
+    if (run.startRequests > 1) {
+        PutLabel(out, "Note:");
+        PutNumber(out, static_cast<unsigned long>(run.startRequests));
+        Put(out, " start requests were made; the first is the one shown\n");
+    }
+    Put(out, "\n");
+    WriteVerdict(run, out);
+}

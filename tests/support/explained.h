@@ -1,0 +1,27 @@
+// Running launcher-explain's account of a run against the in-memory Windows,
+// and reading lines of the text it makes.
+#pragma once
+
+#include "tests/support/fake_windows.h"
+
+#include <string>
+#include <vector>
+
+// What lies on the disc beside the machine a case sets up.
+enum class Disc {
+    Whole,        // the launcher at its path and Pictavera\Setup.exe beside it
+    NoInstaller,  // the launcher alone
+    NoLauncher,   // the installer alone
+};
+
+// Puts the launcher (at the path it uses) and its installer on the disc.
+void LayOutDisc(FakeWindows& windows, Disc disc);
+
+// The explanation of a run against `windows`, which must see no start request
+// and be left tidy.
+std::string Explain(FakeWindows& windows, Disc disc = Disc::Whole);
+
+std::vector<std::string> Lines(const std::string& text);
+
+// The value of the first line that starts with `label`, or "(missing)".
+std::string ValueOf(const std::string& text, const std::string& label);
