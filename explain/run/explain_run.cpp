@@ -27,10 +27,12 @@ void Keep(void* listener, const Finding& finding)
         case Subject::OwnPath:
             run.ownPath = finding.outcome;
             CopyText(run.ownPathUsed, sizeof run.ownPathUsed, finding.path);
-            run.leadBytes = *finding.leadBytes;
-            CopyText(run.drive, sizeof run.drive, finding.context->drive);
-            CopyText(run.folder, sizeof run.folder, finding.context->folder);
-            CopyText(run.commandParameters, sizeof run.commandParameters, finding.context->commandParameters);
+            if (finding.leadBytes != nullptr && finding.context != nullptr) {
+                run.leadBytes = *finding.leadBytes;
+                CopyText(run.drive, sizeof run.drive, finding.context->drive);
+                CopyText(run.folder, sizeof run.folder, finding.context->folder);
+                CopyText(run.commandParameters, sizeof run.commandParameters, finding.context->commandParameters);
+            }
             break;
         case Subject::ApplicationKey:
             run.applicationKey = finding.outcome;
