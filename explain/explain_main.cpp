@@ -5,10 +5,12 @@
 // shows what that run would have started and why: on the console, redirected,
 // or saved to a file (show_explanation.h).
 #include "explain/arguments.h"
+#include "explain/output/code_page_text.h"
 #include "explain/output/console_services.h"
 #include "explain/output/show_explanation.h"
 #include "explain/run/explain_run.h"
 #include "explain/run/module_path.h"
+#include "explain/text/wide_text.h"
 #include "launcher/exact_path.h"
 #include "platform/system_services.h"
 
@@ -26,14 +28,15 @@ RunAccount run;
 
 // The argument in the ANSI code page, as Windows' ANSI interfaces would give
 // the path to the launcher: best-fit where the code page lacks a character.
-ArgumentText ToAnsi(const wchar_t* argument, char* buffer, int capacity)
+ArgumentText ToAnsi(const ConsoleServices& console, const WCHAR* argument, char* buffer, std::size_t capacity)
 {
-    const int needed = WideCharToMultiByte(CP_ACP, 0, argument, -1, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0 || needed > capacity) {
-        return {nullptr, needed > 0 ? static_cast<std::size_t>(needed - 1) : kLongestPath, argument};
+    const std::size_t units = WideLength(argument);
+    const std::size_t length = WideToAnsi(console, argument, units, buffer, capacity - 1);
+    if (units > 0 && length == 0) {
+        return {nullptr, kLongestPath, argument};  // more than is ever kept
     }
-    WideCharToMultiByte(CP_ACP, 0, argument, -1, buffer, capacity, nullptr, nullptr);
-    return {buffer, static_cast<std::size_t>(needed - 1), argument};
+    buffer[length] = '\0';
+    return {buffer, length, argument};
 }
 
 // A path for the command the closing lines suggest: in a form the code page
@@ -75,7 +78,7 @@ extern "C" int wmain(int argc, wchar_t** argv)
     }
     ArgumentText arguments[kMostArguments] = {};
     for (int i = 0; i < count; ++i) {
-        arguments[i] = ToAnsi(argv[i + 1], convertedArguments[i], static_cast<int>(kLongestPath));
+        arguments[i] = ToAnsi(console, argv[i + 1], convertedArguments[i], kLongestPath);
     }
     const ExplainArguments parsed = ParseExplainArguments(count, arguments);
     if (parsed.request == ExplainRequest::Help) {

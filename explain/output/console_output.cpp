@@ -1,5 +1,6 @@
 #include "explain/output/console_output.h"
 
+#include "explain/output/code_page_text.h"
 #include "explain/output/text_lines.h"
 
 #include <cstring>
@@ -14,28 +15,20 @@ bool IsHandle(HANDLE handle)
 void WriteToConsole(StandardOutput& out, const char* ansi, std::size_t length, bool ended)
 {
     WCHAR wide[kLongestLine + 2];
-    int count = 0;
-    if (length > kLongestLine) {
+    std::size_t count = length > 0 ? AnsiToWide(*out.console, ansi, length, wide, kLongestLine) : 0;
+    if (length > kLongestLine || (length > 0 && count == 0)) {
         out.failed = true;
         return;
-    }
-    if (length > 0) {
-        count = out.console->MultiByteToWideChar(CP_ACP, 0, ansi, static_cast<int>(length), wide,
-                                                 static_cast<int>(kLongestLine));
-        if (count <= 0) {
-            out.failed = true;
-            return;
-        }
     }
     if (ended) {
         wide[count++] = static_cast<WCHAR>('\r');
         wide[count++] = static_cast<WCHAR>('\n');
     }
     // A console may take fewer characters than offered; the rest follows.
-    DWORD done = 0;
-    while (done < static_cast<DWORD>(count)) {
+    std::size_t done = 0;
+    while (done < count) {
         DWORD written = 0;
-        if (out.console->WriteConsoleW(out.handle, wide + done, static_cast<DWORD>(count) - done, &written, nullptr) ==
+        if (out.console->WriteConsoleW(out.handle, wide + done, static_cast<DWORD>(count - done), &written, nullptr) ==
                 0 ||
             written == 0) {
             out.failed = true;

@@ -1,5 +1,6 @@
 #include "explain/output/saved_text.h"
 
+#include "explain/output/code_page_text.h"
 #include "explain/output/console_output.h"
 #include "explain/output/text_lines.h"
 #include "explain/text/wide_text.h"
@@ -61,12 +62,11 @@ void PutWide(const ConsoleServices& console, const TextSink& out, const WCHAR* t
             --count;
         }
         char bytes[kPiece * 2];
-        const int converted = console.WideCharToMultiByte(CP_ACP, 0, text + at, static_cast<int>(count), bytes,
-                                                          static_cast<int>(sizeof bytes), nullptr, nullptr);
-        if (converted <= 0) {
+        const std::size_t converted = WideToAnsi(console, text + at, count, bytes, sizeof bytes);
+        if (converted == 0) {
             return;
         }
-        out.write(out.context, bytes, static_cast<std::size_t>(converted));
+        out.write(out.context, bytes, converted);
         at += count;
     }
 }
@@ -102,16 +102,11 @@ void SaveLine(void* context, const char* ansi, std::size_t length, bool ended)
     const ConsoleServices& console = *saved.console;
     WCHAR wide[kLongestLine];
     char utf8[kLongestLine * kUtf8PerUnit + 2];
-    int bytes = 0;
+    std::size_t bytes = 0;
     if (length > 0) {
-        const int units = length <= kLongestLine
-                              ? console.MultiByteToWideChar(CP_ACP, 0, ansi, static_cast<int>(length), wide,
-                                                            static_cast<int>(kLongestLine))
-                              : 0;
-        bytes = units > 0 ? console.WideCharToMultiByte(CP_UTF8, 0, wide, units, utf8,
-                                                        static_cast<int>(sizeof utf8 - 2), nullptr, nullptr)
-                          : 0;
-        if (bytes <= 0) {
+        const std::size_t units = length <= kLongestLine ? AnsiToWide(console, ansi, length, wide, kLongestLine) : 0;
+        bytes = WideToUtf8(console, wide, units, utf8, sizeof utf8 - 2);
+        if (bytes == 0) {
             Fail(saved);
             return;
         }
@@ -120,7 +115,7 @@ void SaveLine(void* context, const char* ansi, std::size_t length, bool ended)
         utf8[bytes++] = '\r';
         utf8[bytes++] = '\n';
     }
-    WriteAll(saved, utf8, static_cast<std::size_t>(bytes));
+    WriteAll(saved, utf8, bytes);
 }
 
 bool FinishSaving(SavedText& saved)

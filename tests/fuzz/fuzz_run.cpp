@@ -5,8 +5,9 @@
 // any length), the files they name (attributes, version resources, damaged
 // ones included), the results of the start requests and one failing call.
 // Whatever the input, the run returns 0, makes at most one start request,
-// closes every key and releases every block; AddressSanitizer watches every
-// read and write.
+// closes every key and releases every block, and what it tells its report
+// agrees with what it did: one verdict per entry visited, and a start told
+// exactly when one is made. AddressSanitizer watches every read and write.
 #include "launcher/run_launcher.h"
 #include "tests/support/fake_windows.h"
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -106,6 +108,54 @@ void BuildSystem(FuzzedDataProvider& input, FakeWindows& windows)
     windows.failingCall = input.ConsumeIntegralInRange<long>(-1, 90);
 }
 
+bool Between(Outcome outcome, Outcome first, Outcome last)
+{
+    return outcome >= first && outcome <= last;
+}
+
+void Keep(void* findings, const Finding& finding)
+{
+    static_cast<std::vector<Finding>*>(findings)->push_back(finding);
+}
+
+int Count(const std::vector<Finding>& findings, Outcome first, Outcome last)
+{
+    int count = 0;
+    for (const Finding& finding : findings) {
+        count += Between(finding.outcome, first, last) ? 1 : 0;
+    }
+    return count;
+}
+
+// The report names one way the run went, and a start exactly where one was made.
+void CheckReport(const std::vector<Finding>& findings, const FakeWindows& windows)
+{
+    Check(Count(findings, Outcome::OwnPathNone, Outcome::OwnPathNoExactForm) == 1);
+    Check(Count(findings, Outcome::ApplicationKeyOpened, Outcome::ApplicationKeyUnopened) == 1);
+    const int started = Count(findings, Outcome::EntryStarted, Outcome::EntryStarted);
+    const int scanEnds = Count(findings, Outcome::EnumerationEnded, Outcome::EnumerationEnded);
+    const int installer = Count(findings, Outcome::InstallerOwnPathCut, Outcome::InstallerStartedAsCommandLine);
+    Check(started <= 1 && scanEnds <= 1 && started + installer == 1);
+    // Every entry visited gets one verdict, in the order of the enumeration.
+    DWORD next = 0;
+    for (const Finding& finding : findings) {
+        if (Between(finding.outcome, Outcome::EntryNameEmpty, Outcome::EntryStarted)) {
+            Check(finding.entryIndex == next++);
+        }
+        if (finding.outcome == Outcome::EnumerationEnded) {
+            Check(finding.entryIndex == next);
+        }
+    }
+    const int installerStarts =
+        Count(findings, Outcome::InstallerStartedThroughShell, Outcome::InstallerStartedAsCommandLine);
+    Check(windows.starts.size() == static_cast<std::size_t>(started + installerStarts));
+    if (installerStarts == 1) {
+        const bool throughShell =
+            Count(findings, Outcome::InstallerStartedThroughShell, Outcome::InstallerStartedThroughShell) == 1;
+        Check((windows.starts[0].service == StartRequest::Service::Shell) == throughShell);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -113,7 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     FakeWindows windows;
     BuildSystem(input, windows);
-    Check(RunLauncher(windows.Services(), windows.Module()) == 0);
+    std::vector<Finding> findings;
+    const RunReport report = {&Keep, &findings};
+    Check(RunLauncher(windows.Services(), windows.Module(), &report) == 0);
+    CheckReport(findings, windows);
     Check(windows.starts.size() <= 1);
     Check(windows.openKeys == 0 && windows.badCloses == 0 && windows.mostOpenKeys <= 2);
     Check(windows.liveBlocks == 0 && windows.badFrees == 0);
