@@ -23,7 +23,7 @@ bool RecordLiesInBlock(const void* block, DWORD blockSize, const void* record, U
 }
 
 // Reads the version information of `path` into `block` and copies the product
-// version out of its root record. Returns Outcome::Count when it did, else
+// version out of its root record. Returns kNoOutcome when it did, else
 // the outcome that says why not.
 Outcome ReadIntoBlock(const WindowsServices& os, const char* path, void* block, DWORD blockSize,
                       ProductVersion& version)
@@ -44,10 +44,10 @@ Outcome ReadIntoBlock(const WindowsServices& os, const char* path, void* block, 
     version.minor = static_cast<WORD>(fixed->dwProductVersionMS & 0xFFFF);
     version.build = static_cast<WORD>(fixed->dwProductVersionLS >> 16);
     version.revision = static_cast<WORD>(fixed->dwProductVersionLS & 0xFFFF);
-    return Outcome::Count;
+    return kNoOutcome;
 }
 
-// ReadProductVersion, returning Outcome::Count when it read the version,
+// ReadProductVersion, returning kNoOutcome when it read the version,
 // else the outcome that says why not.
 Outcome ReadVersion(const WindowsServices& os, const char* path, ProductVersion& version)
 {
@@ -77,7 +77,7 @@ const VersionGate kProductVersionGate = {kAcceptedProductVersions,
 int ReadProductVersion(const WindowsServices& os, const char* path, ProductVersion& version, Outcome* failure)
 {
     const Outcome read = ReadVersion(os, path, version);
-    if (read == Outcome::Count) {
+    if (read == kNoOutcome) {
         return 0;
     }
     if (failure != nullptr) {

@@ -19,7 +19,7 @@ constexpr WCHAR kAppNameValueWide[] = L"AppName";
 constexpr REGSAM kRegistryAccess = KEY_READ | (sizeof(void*) == 8 ? KEY_WOW64_32KEY : 0);
 
 // Reads AppName into `appName`, or leaves it empty, with the value's type,
-// which decides nothing about its use. Returns Outcome::Count when the value
+// which decides nothing about its use. Returns kNoOutcome when the value
 // is in `appName`, else why it is left empty, with Windows' answer in `answer`.
 // A value that did not fit (its content is then undefined), or that fills the
 // whole buffer without a terminator, is taken as empty rather than cut to some
@@ -46,7 +46,7 @@ Outcome ReadAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& appNam
         appName[0] = '\0';
         return Outcome::AppNameUnterminated;
     }
-    return appName[0] == '\0' ? Outcome::AppNameEmpty : Outcome::Count;
+    return appName[0] == '\0' ? Outcome::AppNameEmpty : kNoOutcome;
 }
 
 // Windows writes a string value in the ANSI code page for the ANSI query, in
@@ -58,7 +58,7 @@ bool IsConvertedType(DWORD type)
 }
 
 // The AppName value as Windows holds it, under the same rules as ReadAppName.
-// Returns Outcome::Count when it is in `wide`, else why it cannot be had.
+// Returns kNoOutcome when it is in `wide`, else why it cannot be had.
 Outcome ReadWideAppName(const WindowsServices& os, HKEY entryKey, WidePathBuffer& wide, DWORD& answer)
 {
     DWORD type = REG_NONE;
@@ -72,11 +72,11 @@ Outcome ReadWideAppName(const WindowsServices& os, HKEY entryKey, WidePathBuffer
     const std::size_t count = size / sizeof(WCHAR);
     if (count < kPathBufferSize) {
         wide[count] = 0;
-        return Outcome::Count;
+        return kNoOutcome;
     }
     const bool terminated =
         size <= sizeof wide && std::find(std::begin(wide), std::end(wide), WCHAR{0}) != std::end(wide);
-    return terminated ? Outcome::Count : Outcome::AppNameWideTooLong;
+    return terminated ? kNoOutcome : Outcome::AppNameWideTooLong;
 }
 
 // Replaces the string AppName in `appName`, as the ANSI query gave it, by
@@ -87,7 +87,7 @@ Outcome UseExactAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& ap
 {
     WidePathBuffer wide;
     const Outcome read = ReadWideAppName(os, entryKey, wide, answer);
-    if (read != Outcome::Count) {
+    if (read != kNoOutcome) {
         return read;
     }
     const PathForm form = ExactAnsiPath(os, wide, appName);
@@ -110,7 +110,7 @@ Outcome TryInstallEntry(const WindowsServices& os, const RunReport* report, HKEY
     }
     PathBuffer appName;
     DWORD type = REG_NONE;
-    // Why the entry is passed over, once that is known; Outcome::Count until then.
+    // Why the entry is passed over, once that is known; kNoOutcome until then.
     Outcome verdict = ReadAppName(os, entryKey, appName, type, answer);
     bool usable = true;
     if (appName[0] != '\0') {
@@ -126,7 +126,7 @@ Outcome TryInstallEntry(const WindowsServices& os, const RunReport* report, HKEY
 
     if (usable) {
         // An empty AppName names no file; why it is empty stays the verdict.
-        Outcome failure = Outcome::Count;
+        Outcome failure = kNoOutcome;
         ProductVersion read = {0, 0, 0, 0};
         if (IsExistingFile(os, appName, &failure) == 1 && ReadProductVersion(os, appName, read, &failure) == 0) {
             ProductVersionNumbers(read, version);
@@ -135,7 +135,7 @@ Outcome TryInstallEntry(const WindowsServices& os, const RunReport* report, HKEY
                 os.ShellExecuteA(nullptr, nullptr, appName, commandParameters, nullptr, SW_SHOWNORMAL);
             }
         }
-        verdict = verdict == Outcome::Count ? failure : verdict;
+        verdict = verdict == kNoOutcome ? failure : verdict;
     }
     os.RegCloseKey(entryKey);
     return verdict;
@@ -148,11 +148,11 @@ int IsExistingFile(const WindowsServices& os, const char* path, Outcome* failure
     const DWORD attributes = path != nullptr ? os.GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
     const Outcome why = attributes == INVALID_FILE_ATTRIBUTES          ? Outcome::FileMissing
                         : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Outcome::FileIsFolder
-                                                                       : Outcome::Count;
-    if (failure != nullptr && why != Outcome::Count) {
+                                                                       : kNoOutcome;
+    if (failure != nullptr && why != kNoOutcome) {
         *failure = why;
     }
-    return why == Outcome::Count ? 1 : 0;
+    return why == kNoOutcome ? 1 : 0;
 }
 
 bool TryLaunchRegisteredCopy(const WindowsServices& os, const LaunchContext& context, const RunReport* report)

@@ -68,6 +68,9 @@ enum class Outcome : unsigned char {
 
 constexpr int kOutcomeCount = static_cast<int>(Outcome::Count);
 
+// No outcome: where a step returns one, the step went on without deciding.
+constexpr Outcome kNoOutcome = Outcome::Count;
+
 // One outcome and what it is about. The pointers are valid only during the
 // call that tells it; fields that do not apply are zero.
 struct Finding {

@@ -15,7 +15,7 @@
 #include <cstddef>
 
 // Nothing told: the run never came to that decision.
-constexpr Outcome kNotTold = Outcome::Count;
+constexpr Outcome kNotTold = kNoOutcome;
 
 // Install entries kept in detail. A machine has a handful; should one have
 // more, the first ones and the last visited (the one that may have started)

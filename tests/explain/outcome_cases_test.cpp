@@ -452,7 +452,7 @@ TEST(OutcomeCases, ReadingTheVersionOfNoPathSaysSo)
 {
     FakeWindows windows;
     ProductVersion version = {1, 2, 3, 4};
-    Outcome failure = Outcome::Count;
+    Outcome failure = kNoOutcome;
     EXPECT_EQ(-1, ReadProductVersion(windows.Services(), "", version, &failure));
     EXPECT_EQ(Outcome::VersionNoPath, failure);
     EXPECT_EQ(-1, ReadProductVersion(windows.Services(), nullptr, version, &failure));
