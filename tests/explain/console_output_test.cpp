@@ -138,3 +138,129 @@ TEST(KeepOpen, WaitEndsWithTheInput)
 }
 
 }  // namespace
+
+namespace {
+
+// What a run gets on its standard output when the handle is missing, the
+// console refuses a write, or a redirected output is a pipe taking a few
+// bytes at a time: nothing lost where Windows takes it, and after a refusal
+// nothing more tried.
+TEST(ConsoleOutput, WritesWhatWindowsTakesAndStopsAtTheFirstRefusal)
+{
+    {
+        SCOPED_TRACE("a pipe taking three bytes a write");
+        FakeConsole fake;
+        fake.outputIsConsole = false;
+        fake.redirectedTakesAtMost = 3;
+        Write(fake, 1251, kRussianFolder + "\nnext\n");
+        EXPECT_EQ(kRussianFolder + "\r\nnext\r\n", fake.output);
+    }
+    {
+        SCOPED_TRACE("no standard output");
+        FakeConsole fake;
+        fake.missingHandles.insert(STD_OUTPUT_HANDLE);
+        Write(fake, 1251, "first\nsecond\n");
+        EXPECT_EQ(L"", fake.screen);
+        EXPECT_EQ("", fake.output);
+        const ConsoleServices console = fake.Services();
+        EXPECT_FALSE(IsAloneOnConsole(console, OpenStandardOutput(console, STD_OUTPUT_HANDLE)));
+    }
+    {
+        SCOPED_TRACE("the console refuses the first write");
+        FakeConsole fake;
+        fake.failingService = "WriteConsoleW";
+        Write(fake, 1251, "first\nsecond\n");
+        EXPECT_EQ(L"", fake.screen);
+        EXPECT_EQ(1, fake.callCounts["WriteConsoleW"]) << "no write is tried after a refusal";
+    }
+    {
+        SCOPED_TRACE("the console refuses the second write");
+        FakeConsole fake;
+        fake.failingService = "WriteConsoleW";
+        fake.failingOccurrence = 1;
+        fake.consoleTakesAtMost = 4;
+        Write(fake, 1251, "first\nsecond\n");
+        EXPECT_EQ(L"firs", fake.screen);
+        EXPECT_EQ(2, fake.callCounts["WriteConsoleW"]);
+    }
+    {
+        SCOPED_TRACE("a redirected output refuses the first write");
+        FakeConsole fake;
+        fake.outputIsConsole = false;
+        fake.failingService = "WriteFile";
+        Write(fake, 1251, "first\nsecond\n");
+        EXPECT_EQ("", fake.output);
+        EXPECT_EQ(1, fake.callCounts["WriteFile"]);
+    }
+    {
+        SCOPED_TRACE("a redirected output refuses the line end");
+        FakeConsole fake;
+        fake.outputIsConsole = false;
+        fake.failingService = "WriteFile";
+        fake.failingOccurrence = 1;
+        Write(fake, 1251, "first\nsecond\n");
+        EXPECT_EQ("first", fake.output);
+        EXPECT_EQ(2, fake.callCounts["WriteFile"]);
+    }
+}
+
+// Bytes the code page cannot read as text never reach the console as something else.
+TEST(ConsoleOutput, ALineThatCannotBeConvertedEndsTheOutput)
+{
+    FakeConsole fake;
+    fake.failingService = "MultiByteToWideChar";
+    Write(fake, 1251, "first\nsecond\n");
+    EXPECT_EQ(L"", fake.screen);
+    EXPECT_EQ(0, fake.callCounts["WriteConsoleW"]);
+}
+
+// Redirected from a pipe, input comes a few bytes at a time: the wait reads
+// up to the end of the first line, Enter being CR LF, CR or LF alone, and
+// ends when there is no input to read.
+TEST(KeepOpen, WaitReadsAPipeUpToTheFirstLineEnd)
+{
+    struct Case {
+        const char* what;
+        std::string input;
+        std::size_t read;
+    };
+    const Case cases[] = {
+        {"CR LF", "ab\r\nrest", 3},
+        {"LF alone", "ab\nrest", 3},
+        {"CR alone", "ab\rrest", 3},
+        {"no line end", "abc", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeConsole fake;
+        fake.inputIsConsole = false;
+        fake.inputPiece = 1;
+        fake.input = c.input;
+        const ConsoleServices console = fake.Services();
+        StandardOutput out = OpenStandardOutput(console, STD_OUTPUT_HANDLE);
+        WaitForEnter(console, out);
+        EXPECT_EQ(c.read, fake.inputRead);
+    }
+}
+
+TEST(KeepOpen, WaitEndsWhenThereIsNoInputToRead)
+{
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "no standard input" : "the read refused");
+        FakeConsole fake;
+        fake.input = "\r\n";
+        if (missing) {
+            fake.missingHandles.insert(STD_INPUT_HANDLE);
+        } else {
+            fake.failingService = "ReadFile";
+        }
+        const ConsoleServices console = fake.Services();
+        StandardOutput out = OpenStandardOutput(console, STD_OUTPUT_HANDLE);
+        WaitForEnter(console, out);
+        EXPECT_EQ(0u, fake.inputRead);
+        EXPECT_EQ(missing ? 0 : 1, fake.callCounts["ReadFile"]);
+        EXPECT_EQ(L"Press Enter to close this window.\r\n", fake.screen);
+    }
+}
+
+}  // namespace

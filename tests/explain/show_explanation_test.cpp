@@ -168,6 +168,27 @@ TEST(ShowExplanation, SaysWhyAFileIsNotSavedAndLeavesNoPartOfIt)
          "launcher-explain: the explanation was not saved to C:\\work\\e.txt: access denied, code 5\r\n"},
         {"disk full", [](FakeConsole& c) { c.diskFullAt = 100; }, L"C:\\work\\e.txt",
          "launcher-explain: the explanation was not saved to C:\\work\\e.txt: the disk is full, code 112\r\n"},
+        {"the byte-order mark refused", [](FakeConsole& c) { c.failingService = "WriteFile"; }, L"C:\\work\\e.txt",
+         "launcher-explain: the explanation was not saved to C:\\work\\e.txt: access denied, code 5\r\n"},
+        {"a line that cannot be converted",
+         [](FakeConsole& c) {
+             c.failingService = "WideCharToMultiByte";
+             c.failingError = 1113;  // ERROR_NO_UNICODE_TRANSLATION
+         },
+         L"C:\\work\\e.txt",
+         "launcher-explain: the explanation was not saved to C:\\work\\e.txt: error, code 1113\r\n"},
+        {"flushing refused", [](FakeConsole& c) { c.failingService = "FlushFileBuffers"; }, L"C:\\work\\e.txt",
+         "launcher-explain: the explanation was not saved to C:\\work\\e.txt: access denied, code 5\r\n"},
+        {"closing refused", [](FakeConsole& c) { c.failingService = "CloseHandle"; }, L"C:\\work\\e.txt",
+         "launcher-explain: the explanation was not saved to C:\\work\\e.txt: access denied, code 5\r\n"},
+        {"renaming refused",
+         [](FakeConsole& c) {
+             c.failingService = "MoveFileExW";
+             c.failingError = 32;  // ERROR_SHARING_VIOLATION
+         },
+         L"C:\\work\\e.txt", "launcher-explain: the explanation was not saved to C:\\work\\e.txt: error, code 32\r\n"},
+        {"no name", [](FakeConsole&) {}, L"",
+         "launcher-explain: the explanation was not saved to : not a valid name, code 123\r\n"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,6 +203,56 @@ TEST(ShowExplanation, SaysWhyAFileIsNotSavedAndLeavesNoPartOfIt)
         ASSERT_EQ(1u, m.console.files.size());
         EXPECT_EQ("kept", m.console.files[L"C:\\work\\kept.txt"]);
         EXPECT_EQ(0, m.console.openFiles);
+    }
+}
+
+// The text goes to FILE.<process id>.part first: a file of that name in the
+// way is neither used nor removed, and FILE is not written.
+TEST(ShowExplanation, APartialFileOfItsNameInTheWayIsLeftAlone)
+{
+    Machine m;
+    m.console.outputIsConsole = false;
+    m.console.errorIsConsole = false;
+    m.console.files[L"C:\\work\\e.txt.4242.part"] = "someone else's";
+    EXPECT_EQ(1, m.Show(L"C:\\work\\e.txt"));
+    EXPECT_EQ(
+        "launcher-explain: the explanation was not saved to C:\\work\\e.txt: a file of that name is in the way, "
+        "code 80\r\n",
+        m.console.error);
+    ASSERT_EQ(1u, m.console.files.size());
+    EXPECT_EQ("someone else's", m.console.files[L"C:\\work\\e.txt.4242.part"]);
+}
+
+// Windows takes names of up to 32767 units; a longer one is refused before
+// anything is written, and a long one is named whole in the message, with a
+// character beyond 16 bits kept whole where the name is written in pieces.
+TEST(ShowExplanation, NamesALongFileWholeAndRefusesOneWindowsCannotTake)
+{
+    const std::wstring folder = L"C:\\nowhere\\";
+    // A character beyond 16 bits whose two units would fall into two pieces of 256.
+    const std::wstring straddling = folder + std::wstring(255 - folder.size(), L'x') + L"\U0001F600" + L"y.txt";
+    const std::wstring longest = folder + std::wstring(32767 - folder.size(), L'x');
+    const std::wstring tooLong = longest + L"x";
+    struct Case {
+        const std::wstring* name;
+        std::string shown;
+        std::string why;
+    };
+    const Case cases[] = {
+        {&straddling, "C:\\nowhere\\" + std::string(255 - folder.size(), 'x') + "?y.txt",
+         "the folder does not exist, code 3"},
+        {&longest, "C:\\nowhere\\" + std::string(32767 - folder.size(), 'x'), "the folder does not exist, code 3"},
+        {&tooLong, "C:\\nowhere\\" + std::string(32768 - folder.size(), 'x'), "not a valid name, code 123"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why + " for " + std::to_string(c.name->size()) + " units");
+        Machine m;
+        m.console.outputIsConsole = false;
+        m.console.errorIsConsole = false;
+        EXPECT_EQ(1, m.Show(c.name->c_str()));
+        EXPECT_EQ("launcher-explain: the explanation was not saved to " + c.shown + ": " + c.why + "\r\n",
+                  m.console.error);
+        EXPECT_TRUE(m.console.files.empty());
     }
 }
 

@@ -89,8 +89,22 @@ BOOL Fail(DWORD error)
     return 0;
 }
 
+// The injected failure of `service`, when this call is the one to fail.
+bool Injected(const char* service)
+{
+    FakeConsole& c = FakeConsole::Current();
+    if (!c.NextCallFails(service)) {
+        return false;
+    }
+    c.lastError = c.failingError;
+    return true;
+}
+
 HANDLE WINAPI FakeGetStdHandle(DWORD which)
 {
+    if (FakeConsole::Current().missingHandles.count(which) != 0) {
+        return nullptr;
+    }
     switch (which) {
         case STD_INPUT_HANDLE:
             return kInput;
@@ -112,6 +126,9 @@ bool IsConsole(HANDLE handle)
 
 BOOL WINAPI FakeGetConsoleMode(HANDLE console, LPDWORD mode)
 {
+    if (Injected("GetConsoleMode")) {
+        return 0;
+    }
     if (!IsConsole(console)) {
         return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
     }
@@ -122,6 +139,9 @@ BOOL WINAPI FakeGetConsoleMode(HANDLE console, LPDWORD mode)
 BOOL WINAPI FakeWriteConsoleW(HANDLE console, const VOID* text, DWORD count, LPDWORD written, LPVOID)
 {
     FakeConsole& c = FakeConsole::Current();
+    if (Injected("WriteConsoleW")) {
+        return 0;
+    }
     if (!IsConsole(console) || console == kInput) {
         return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
     }
@@ -147,10 +167,16 @@ DWORD WINAPI FakeGetConsoleProcessList(LPDWORD processes, DWORD capacity)
 BOOL WINAPI FakeReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED)
 {
     FakeConsole& c = FakeConsole::Current();
+    if (Injected("ReadFile")) {
+        return 0;
+    }
     if (file != kInput) {
         return Fail(static_cast<DWORD>(ERROR_ACCESS_DENIED));
     }
     std::size_t count = c.input.size() - c.inputRead;
+    if (c.inputPiece != 0 && count > c.inputPiece) {
+        count = c.inputPiece;
+    }
     if (c.inputIsConsole) {
         // A console in line mode answers with one line at a time.
         const std::size_t lineEnd = c.input.find('\n', c.inputRead);
@@ -170,10 +196,15 @@ BOOL WINAPI FakeWriteFile(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD writte
     FakeConsole& c = FakeConsole::Current();
     const char* text = static_cast<const char*>(bytes);
     *written = 0;
+    if (Injected("WriteFile")) {
+        return 0;
+    }
     if (file == kOutput || file == kError) {
         std::string& target = IsConsole(file) ? c.consoleBytes : file == kOutput ? c.output : c.error;
-        target.append(text, size);
-        *written = size;
+        const DWORD taken =
+            c.redirectedTakesAtMost != 0 && size > c.redirectedTakesAtMost ? c.redirectedTakesAtMost : size;
+        target.append(text, taken);
+        *written = taken;
         return 1;
     }
     auto name = c.openNames.find(file);
@@ -195,6 +226,9 @@ BOOL WINAPI FakeWriteFile(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD writte
 
 int WINAPI FakeMultiByteToWideChar(UINT codePage, DWORD, LPCSTR bytes, int size, LPWSTR wide, int capacity)
 {
+    if (Injected("MultiByteToWideChar")) {
+        return 0;
+    }
     if (bytes == nullptr || size == 0) {
         return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
     }
@@ -213,6 +247,9 @@ int WINAPI FakeMultiByteToWideChar(UINT codePage, DWORD, LPCSTR bytes, int size,
 int WINAPI FakeWideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int count, LPSTR bytes, int capacity, LPCSTR,
                                    LPBOOL)
 {
+    if (Injected("WideCharToMultiByte")) {
+        return 0;
+    }
     if (wide == nullptr || count == 0) {
         return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
     }
@@ -259,6 +296,9 @@ HANDLE WINAPI FakeCreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTR
 
 BOOL WINAPI FakeFlushFileBuffers(HANDLE file)
 {
+    if (Injected("FlushFileBuffers")) {
+        return 0;
+    }
     return FakeConsole::Current().openNames.count(file) != 0 ? 1 : Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
@@ -269,7 +309,8 @@ BOOL WINAPI FakeCloseHandle(HANDLE handle)
         return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
     }
     --c.openFiles;
-    return 1;
+    // A handle whose closing fails is closed all the same, as Windows does.
+    return Injected("CloseHandle") ? 0 : 1;
 }
 
 bool IsOpen(const std::wstring& name)
@@ -287,6 +328,9 @@ BOOL WINAPI FakeMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
     FakeConsole& c = FakeConsole::Current();
     const std::wstring source(from);
     const std::wstring target(to);
+    if (Injected("MoveFileExW")) {
+        return 0;
+    }
     if (c.files.count(source) == 0) {
         return Fail(static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     }
@@ -341,6 +385,12 @@ FakeConsole::~FakeConsole()
 FakeConsole& FakeConsole::Current()
 {
     return *current;
+}
+
+bool FakeConsole::NextCallFails(const char* service)
+{
+    const int occurrence = callCounts[service]++;
+    return failingService == service && (failingOccurrence < 0 || failingOccurrence == occurrence);
 }
 
 ConsoleServices FakeConsole::Services() const

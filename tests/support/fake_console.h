@@ -39,6 +39,20 @@ public:
     DWORD processId = 4242;
     // Writes to files fail as on a full disk once they hold this many bytes; -1: never.
     long diskFullAt = -1;
+    // Standard handles that GetStdHandle answers with none (nullptr), as for a
+    // program started without them.
+    std::set<DWORD> missingHandles;
+    // A pipe: standard input gives at most this many bytes a read, and a
+    // redirected output takes at most this many a write; 0: no limit.
+    std::size_t inputPiece = 0;
+    DWORD redirectedTakesAtMost = 0;
+
+    // --- Fault injection ---------------------------------------------------
+    // The `failingOccurrence`-th call (from 0) of the service named here fails
+    // with `failingError`, the way that service fails; every call when negative.
+    std::string failingService;
+    int failingOccurrence = 0;
+    DWORD failingError = 5;  // ERROR_ACCESS_DENIED
 
     // --- What the program did --------------------------------------------------
     std::wstring screen;        // every character written to the console, by either handle
@@ -50,6 +64,8 @@ public:
 
     // Used by the service functions.
     static FakeConsole& Current();
+    bool NextCallFails(const char* service);
+    std::map<std::string, int> callCounts;
     DWORD lastError = 0;
     std::map<HANDLE, std::wstring> openNames;
     unsigned nextHandle = 0x100;
