@@ -49,12 +49,10 @@ LSTATUS WINAPI KeepRegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM 
 LSTATUS WINAPI KeepRegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameCapacity, LPDWORD reserved,
                                  LPSTR className, LPDWORD classCapacity, PFILETIME lastWriteTime)
 {
-    const DWORD capacity = nameCapacity != nullptr ? *nameCapacity : 0;
     const LSTATUS status =
         recording.real.RegEnumKeyExA(key, index, name, nameCapacity, reserved, className, classCapacity, lastWriteTime);
-    recording.entry = nullptr;
     if (status != ERROR_SUCCESS) {
-        return status;
+        return status;  // the scan ends here: no value is asked for after it
     }
     RunAccount& account = *recording.account;
     EntryAccount& entry = account.entries[KeptEntrySlot(index)];
@@ -62,7 +60,7 @@ LSTATUS WINAPI KeepRegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name
     entry.index = index;
     entry.form = kNotTold;
     entry.verdict = kNotTold;
-    CopyBounded(entry.name, sizeof entry.name, name, capacity < sizeof entry.name ? capacity : sizeof entry.name);
+    CopyText(entry.name, sizeof entry.name, name);
     ++account.entriesVisited;
     recording.entry = &entry;
     return status;
@@ -101,8 +99,7 @@ LSTATUS WINAPI KeepRegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserve
 }
 
 // Never starts anything; notes the first request and whether its program is there.
-void HoldStart(bool throughShell, const char* file, const char* parameters, const char* directory, INT showCommand,
-               bool windowGiven, bool verbGiven)
+void HoldStart(bool throughShell, const char* file, const char* parameters, const char* directory)
 {
     RunAccount& account = *recording.account;
     if (account.startRequests++ > 0) {
@@ -110,14 +107,11 @@ void HoldStart(bool throughShell, const char* file, const char* parameters, cons
     }
     StartAccount& start = account.start;
     start.throughShell = throughShell;
-    start.windowGiven = windowGiven;
-    start.verbGiven = verbGiven;
     CopyText(start.file, sizeof start.file, file);
     start.parametersGiven = parameters != nullptr;
     CopyText(start.parameters, sizeof start.parameters, parameters);
     start.directoryGiven = directory != nullptr;
     CopyText(start.directory, sizeof start.directory, directory);
-    start.showCommand = showCommand;
     // The command line without the quotes the launcher puts around a path with a blank.
     const std::size_t length = std::strlen(start.file);
     const bool quoted = !throughShell && length >= 2 && start.file[0] == '"' && start.file[length - 1] == '"';
@@ -125,19 +119,19 @@ void HoldStart(bool throughShell, const char* file, const char* parameters, cons
     start.programAttributes = recording.real.GetFileAttributesA(start.program);
 }
 
-UINT WINAPI HoldWinExec(LPCSTR commandLine, UINT showCommand)
+UINT WINAPI HoldWinExec(LPCSTR commandLine, UINT /*showCommand*/)
 {
-    HoldStart(false, commandLine, nullptr, nullptr, static_cast<INT>(showCommand), false, false);
+    HoldStart(false, commandLine, nullptr, nullptr);
     return 33;  // what a successful start answers: more than 31
 }
 
 // What a successful start answers: more than 32, as any address in this program is.
 char startAnswer;
 
-HINSTANCE WINAPI HoldShellExecuteA(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
-                                   INT showCommand)
+HINSTANCE WINAPI HoldShellExecuteA(HWND /*window*/, LPCSTR /*verb*/, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                                   INT /*showCommand*/)
 {
-    HoldStart(true, file, parameters, directory, showCommand, window != nullptr, verb != nullptr);
+    HoldStart(true, file, parameters, directory);
     return reinterpret_cast<HINSTANCE>(&startAnswer);
 }
 

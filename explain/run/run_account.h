@@ -54,14 +54,11 @@ struct EntryAccount {
 
 struct StartAccount {
     bool throughShell;  // ShellExecuteA; otherwise WinExec
-    bool windowGiven;
-    bool verbGiven;
-    StartPath file;  // the file for the shell, or the whole command line
+    StartPath file;     // the file for the shell, or the whole command line
     bool parametersGiven;
     PathBuffer parameters;
     bool directoryGiven;
     PathBuffer directory;
-    INT showCommand;
     StartPath program;  // the program it names: the file, or the command line without its quotes
     // What GetFileAttributesA answers for it: Windows starts nothing that is not there.
     DWORD programAttributes;

@@ -386,3 +386,89 @@ TEST(Explanation, KeepsTheFirstEntriesAndTheOneStartedOnAMachineWithMany)
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of the first entry's block, from "Entry 0:" to its verdict.
+std::vector<std::string> FirstEntry(const std::string& text)
+{
+    std::vector<std::string> block;
+    for (const std::string& line : Lines(text)) {
+        if (line.rfind("Entry 0:", 0) == 0 || (!block.empty() && line.rfind("  ", 0) == 0)) {
+            block.push_back(line);
+        } else if (!block.empty()) {
+            break;
+        }
+    }
+    return block;
+}
+
+// Each entry shows what was read of it and nothing it did not come to.
+TEST(Explanation, ShowsOfEachEntryWhatWasReadOfIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FakeWindows&)> setup;
+        std::vector<std::string> block;
+    };
+    const Case cases[] = {
+        {"an entry that cannot be opened",
+         [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", kApp).openFails = true; },
+         {"Entry 0:         \"{8E1C}\"",
+          "  Verdict:       passed over: the entry cannot be opened (access denied, code 5)"}},
+        {"a value stored without its terminator shows its bytes, no more",
+         [](FakeWindows& w) {
+             w.AddInstallEntry("{8E1C}", "").values["AppName"] = {REG_SZ, "C:\\a.exe"};
+         },
+         {"Entry 0:         \"{8E1C}\"", "  AppName:       \"C:\\a.exe\"",
+          "  Verdict:       passed over: the file does not exist"}},
+        {"a query refused after writing shows nothing of the value",
+         [](FakeWindows& w) {
+             FakeKey& entry = w.AddInstallEntry("{8E1C}", kApp);
+             entry.queryFailsAfterWriting = true;
+         },
+         {"Entry 0:         \"{8E1C}\"", "  AppName:       not read",
+          "  Verdict:       passed over: AppName cannot be read (access denied, code 5)"}},
+        {"a number",
+         [](FakeWindows& w) {
+             w.AddInstallEntry("{8E1C}", "").values["AppName"] = {REG_DWORD, std::string("\x41\0\0\0", 4)};
+         },
+         {"Entry 0:         \"{8E1C}\"", "  AppName:       \"A\" (a REG_DWORD value, used as it is)",
+          "  Written as:    as stored: it is not a string value, so it is not converted",
+          "  Verdict:       passed over: the file does not exist"}},
+        {"a value of an unknown type",
+         [](FakeWindows& w) {
+             w.AddInstallEntry("{8E1C}", "").values["AppName"] = {42, std::string(kApp) + '\0'};
+         },
+         {"Entry 0:         \"{8E1C}\"",
+          std::string("  AppName:       \"") + kApp + "\" (a type 42 value, used as it is)",
+          "  Written as:    as stored: it is not a string value, so it is not converted",
+          "  Verdict:       passed over: the file does not exist"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWindows windows;
+        c.setup(windows);
+        const std::string text = Explain(windows);
+        EXPECT_EQ(c.block, FirstEntry(text)) << text;
+    }
+}
+
+// Past the kept entries, each entry visited takes the last place afresh:
+// nothing of the one before it shows.
+TEST(Explanation, AnEntryInTheLastPlaceShowsNothingOfTheOneBefore)
+{
+    FakeWindows windows;
+    for (int i = 0; i < 80; ++i) {
+        windows.AddInstallEntry("e" + std::to_string(i), "").values["AppName"] = {REG_BINARY, "C:\\x"};
+    }
+    windows.AddInstallEntry("last", kApp).openFails = true;
+    const std::string text = Explain(windows);
+    const std::string last =
+        "Entry 80:        \"last\"\n"
+        "  Verdict:       passed over: the entry cannot be opened (access denied, code 5)\n"
+        "Enumeration:     ended at index 81 (no more entries, code 259)\n";
+    EXPECT_NE(std::string::npos, text.find(last)) << text;
+}
+
+}  // namespace
