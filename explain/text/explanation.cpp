@@ -10,14 +10,15 @@ namespace {
 
 constexpr char kApplicationKeyName[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera";
 
-// What an outcome's sentence may quote.
+// What an outcome's sentence may quote: the code page always, the rest
+// where the outcome is about it.
 struct Quotes {
     UINT codePage;
-    const char* path;
-    DWORD code;
-    DWORD index;
-    const DWORD* version;
-    const GateWords* gate;
+    const char* path = nullptr;
+    DWORD code = 0;
+    DWORD index = 0;
+    const DWORD* version = nullptr;
+    const GateWords* gate = nullptr;
 };
 
 void PutEscapedText(const TextSink& out, const char* text)
@@ -98,7 +99,9 @@ void PutValueType(const TextSink& out, DWORD type)
 
 void WriteWindowsVersion(const RunAccount& run, const TextSink& out)
 {
-    const Quotes quotes = {run.codePage, nullptr, 0, 0, run.osVersion, &kShellLaunchWords};
+    Quotes quotes = {run.codePage};
+    quotes.version = run.osVersion;
+    quotes.gate = &kShellLaunchWords;
     PutLabel(out, "Windows version:");
     if (run.windowsVersion == kNotTold) {
         Put(out, "not asked: the run did not come to the installer\n");
@@ -155,7 +158,8 @@ bool IsNoLauncher(const RunAccount& run)
 
 void WriteLauncherPath(const RunAccount& run, const TextSink& out)
 {
-    const Quotes quotes = {run.codePage, run.ownPathUsed, 0, 0, nullptr, nullptr};
+    Quotes quotes = {run.codePage};
+    quotes.path = run.ownPathUsed;
     if (run.ownPath == Outcome::OwnPathNone) {
         PutSentenceLine(out, "Launcher path:", run.ownPath, quotes);
     } else {
@@ -183,7 +187,8 @@ void WriteLauncherPath(const RunAccount& run, const TextSink& out)
 
 void WriteApplicationKey(const RunAccount& run, const TextSink& out)
 {
-    const Quotes quotes = {run.codePage, nullptr, run.applicationKeyCode, 0, nullptr, nullptr};
+    Quotes quotes = {run.codePage};
+    quotes.code = run.applicationKeyCode;
     PutLabel(out, "Application key:");
     Put(out, kApplicationKeyName);
     const bool view32 = (run.applicationKeyAccess & KEY_WOW64_32KEY) != 0 || sizeof(void*) == 4;
@@ -244,7 +249,11 @@ void WriteEntry(const RunAccount& run, const EntryAccount& entry, const TextSink
     if (entry.valueAsked) {
         PutAppName(entry, out);
     }
-    Quotes quotes = {run.codePage, entry.formPath, entry.code, entry.index, entry.version, &kProductVersionWords};
+    Quotes quotes = {run.codePage};
+    quotes.path = entry.formPath;
+    quotes.code = entry.code;
+    quotes.version = entry.version;
+    quotes.gate = &kProductVersionWords;
     if (entry.form != kNotTold && entry.form != Outcome::AppNameExact) {
         PutSentenceLine(out, "  Written as:", entry.form, quotes);
     }
@@ -271,7 +280,9 @@ void WriteEntries(const RunAccount& run, const TextSink& out)
         PutLine(out, "Enumeration:", "stopped after the entry that is started; later entries are not visited");
         return;
     }
-    const Quotes quotes = {run.codePage, nullptr, run.scanEndCode, run.scanEndIndex, nullptr, nullptr};
+    Quotes quotes = {run.codePage};
+    quotes.code = run.scanEndCode;
+    quotes.index = run.scanEndIndex;
     PutSentenceLine(out, "Enumeration:", run.scanEnd, quotes);
 }
 
@@ -290,13 +301,13 @@ void WriteInstaller(const RunAccount& run, const TextSink& out)
     }
     if (!InstallerStarted(run)) {
         Put(out, "not started: ");
-        PutSentence(out, run.installer, Quotes{run.codePage, nullptr, 0, 0, nullptr, nullptr});
+        PutSentence(out, run.installer, Quotes{run.codePage});
         Put(out, "\n");
         return;
     }
     PutEscapedText(out, run.start.program);
     Put(out, IsMissing(run.start.programAttributes) ? " (not found), " : ", ");
-    PutSentence(out, run.installer, Quotes{run.codePage, nullptr, 0, 0, nullptr, nullptr});
+    PutSentence(out, run.installer, Quotes{run.codePage});
     Put(out, "\n");
     if (run.installer == Outcome::InstallerStartedAsCommandLine) {
         PutLabel(out, "Command line:");
@@ -319,7 +330,7 @@ void WriteVerdict(const RunAccount& run, const TextSink& out)
     }
     if (run.startRequests == 0) {
         PutLine(out, "Would start:", "nothing");
-        PutSentenceLine(out, "Reason:", run.installer, Quotes{run.codePage, nullptr, 0, 0, nullptr, nullptr});
+        PutSentenceLine(out, "Reason:", run.installer, Quotes{run.codePage});
         return;
     }
     // A start request for a program that is not there starts nothing.
@@ -350,11 +361,6 @@ void WriteExplanation(const RunAccount& run, const TextSink& out)
     WriteApplicationKey(run, out);
     WriteEntries(run, out);
     WriteInstaller(run, out);
-    if (run.startRequests > 1) {
-        PutLabel(out, "Note:");
-        PutNumber(out, static_cast<unsigned long>(run.startRequests));
-        Put(out, " start requests were made; the first is the one shown\n");
-    }
     Put(out, "\n");
     WriteVerdict(run, out);
 }

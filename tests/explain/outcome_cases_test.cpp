@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -458,6 +459,35 @@ TEST(OutcomeCases, ReadingTheVersionOfNoPathSaysSo)
     EXPECT_EQ(-1, ReadProductVersion(windows.Services(), nullptr, version, &failure));
     EXPECT_EQ(Outcome::VersionNoPath, failure);
     EXPECT_TRUE(windows.calls.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Every mark a sentence holds is one the text fills in for its subject.
+TEST(OutcomeCases, EverySentenceQuotesOnlyWhatItsSubjectGives)
+{
+    const std::set<std::string> everywhere = {"{page}"};
+    const std::map<Subject, std::set<std::string>> given = {
+        {Subject::OwnPath, {"{path}"}},
+        {Subject::ApplicationKey, {"{answer}"}},
+        {Subject::AppNameForm, {"{path}"}},
+        {Subject::EntryVerdict, {"{answer}", "{version}", "{accepted}"}},
+        {Subject::ScanEnd, {"{answer}", "{index}"}},
+        {Subject::WindowsVersion, {"{version}", "{accepted}"}},
+        {Subject::Installer, {}},
+    };
+    for (int i = 0; i < kOutcomeCount; ++i) {
+        const OutcomeWords& words = WordsFor(static_cast<Outcome>(i));
+        EXPECT_EQ(i, static_cast<int>(words.outcome));
+        const std::string sentence = words.sentence;
+        for (std::size_t at = sentence.find('{'); at != std::string::npos; at = sentence.find('{', at + 1)) {
+            const std::string mark = sentence.substr(at, sentence.find('}', at) + 1 - at);
+            EXPECT_TRUE(everywhere.count(mark) == 1 || given.at(words.subject).count(mark) == 1)
+                << "outcome " << i << " quotes " << mark << ": " << sentence;
+        }
+    }
 }
 
 }  // namespace
