@@ -264,3 +264,19 @@ TEST(KeepOpen, WaitEndsWhenThereIsNoInputToRead)
 }
 
 }  // namespace
+
+namespace {
+
+// The shortest line and the empty one reach the console whole.
+TEST(ConsoleOutput, ShowsALineOfOneCharacterAndAnEmptyOne)
+{
+    FakeConsole fake;
+    Write(fake, 1252, "x\n\ny");
+    EXPECT_EQ(L"x\r\n\r\ny", fake.screen);
+    FakeConsole saved;
+    saved.outputIsConsole = false;
+    Write(saved, 1252, "x\n\ny");
+    EXPECT_EQ("x\r\n\r\ny", saved.output);
+}
+
+}  // namespace

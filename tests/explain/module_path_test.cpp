@@ -80,3 +80,41 @@ TEST(AnswerModulePathWith, GivesTheAnsiFormAsWindowsWritesIt)
 }
 
 }  // namespace
+
+namespace {
+
+// Both forms answer a buffer of any size as Windows 7 and later do: the path
+// and its terminator when they fit, with the count of characters; else as
+// much as fits with a terminator, and the buffer's size; nothing at all for
+// a buffer of none.
+TEST(AnswerModulePathWith, AnswersBuffersOfEverySize)
+{
+    struct Case {
+        std::wstring path;
+        DWORD size;
+        DWORD count;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {L"D:\\a.exe", 0, 0, "#"},
+        {L"D:\\a.exe", 1, 1, ""},
+        {L"D:\\a.exe", 8, 8, "D:\\a.ex"},
+        {L"D:\\a.exe", 9, 8, "D:\\a.exe"},
+        {std::wstring(260, L'p'), 260, 260, std::string(259, 'p')},
+        {std::wstring(260, L'p'), 261, 260, std::string(260, 'p')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.path.size()) + " characters into " + std::to_string(c.size));
+        FakeWindows windows;
+        WindowsServices os = windows.Services();
+        AnswerModulePathWith(os, c.path.c_str());
+        std::string ansi(c.size + 1, '#');
+        EXPECT_EQ(c.count, os.GetModuleFileNameA(nullptr, ansi.data(), c.size));
+        EXPECT_EQ(c.kept, std::string(ansi.c_str()));
+        std::wstring wide(c.size + 1, L'#');
+        EXPECT_EQ(c.count, os.GetModuleFileNameW(nullptr, wide.data(), c.size));
+        EXPECT_EQ(std::wstring(c.kept.begin(), c.kept.end()), std::wstring(wide.c_str()));
+    }
+}
+
+}  // namespace
