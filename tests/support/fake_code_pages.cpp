@@ -117,8 +117,8 @@ std::pair<unsigned long, std::size_t> DecodeUtf8(const std::string& bytes, std::
     return {value, length};
 }
 
-}  // namespace
-
+// The model's own: launcher-explain's wide_text.h has functions of these
+// names, which the in-memory Windows must not stand in for.
 bool IsHighSurrogate(wchar_t unit)
 {
     return unit >= 0xD800 && unit <= 0xDBFF;
@@ -128,6 +128,8 @@ bool IsLowSurrogate(wchar_t unit)
 {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
+
+}  // namespace
 
 AnsiText WriteInCodePage(const CodePageModel& page, const std::wstring& wide, bool bestFit)
 {
