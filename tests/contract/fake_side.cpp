@@ -49,6 +49,10 @@ void SetUp(FakeWindows& windows, const ContractRow& row)
         const AnsiText ansi = windows.Write(path, false);
         if (ansi.exact) {
             windows.files[ansi.bytes] = FileOf(entry);
+        } else if (row.fake.noShortNames) {
+            // Without a short path, such a file is known to the in-memory
+            // Windows only by its look-alike, as the unit tables give it.
+            windows.files[windows.BestFitAnsi(path)] = FileOf(entry);
         }
         if (entry.shortPath != nullptr && !row.fake.noShortNames) {
             windows.shortPaths[path] = Wide(entry.shortPath);
