@@ -475,6 +475,13 @@ LSTATUS QueryValue(const char* service, HKEY key, const std::string& valueName, 
         return ERROR_MORE_DATA;
     }
     std::memcpy(data, content.data(), content.size());
+    // A string stored without its terminator gets one after its data where the
+    // buffer has room for it, not counted in the size.
+    const std::size_t unit = wideQuery ? sizeof(WCHAR) : 1;
+    if (IsStringType(value->second.type) && content.size() >= unit && content.size() + unit <= *dataSize &&
+        content.compare(content.size() - unit, unit, std::string(unit, '\0')) != 0) {
+        std::memset(data + content.size(), 0, unit);
+    }
     *dataSize = static_cast<DWORD>(content.size());
     return ERROR_SUCCESS;
 }
