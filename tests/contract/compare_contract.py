@@ -32,6 +32,7 @@ LOCALES = {"1252": "en_US.UTF-8", "932": "ja_JP.UTF-8"}
 PROBE_FOLDER = "\u00dacty"
 PROBE_NAME = "contract_probe.exe"
 NOT_COMPARED = "not compared with Wine: "
+KNOWN = "known difference: "
 ERROR_FILE = "error.txt"
 
 
@@ -70,7 +71,7 @@ def run_on_wine(prefix, probe, stubs, work, output):
 
 
 def parse(text):
-    """{row name: (compared, shown, not compared because)} of a side's lines,
+    """{row name: (compared, shown, not compared because, known difference)} of a side's lines,
     in their order, and the lines that are no row."""
     rows, other = {}, []
     for line in text.splitlines():
@@ -79,8 +80,10 @@ def parse(text):
             other.append(line)
             continue
         shown = parts[3][len("shown: "):] if len(parts) > 3 else ""
-        because = parts[4][len(NOT_COMPARED):] if len(parts) > 4 and parts[4].startswith(NOT_COMPARED) else ""
-        rows[parts[1]] = (parts[2], shown, because)
+        mark = parts[4] if len(parts) > 4 else ""
+        because = mark[len(NOT_COMPARED):] if mark.startswith(NOT_COMPARED) else ""
+        known = mark[len(KNOWN):] if mark.startswith(KNOWN) else ""
+        rows[parts[1]] = (parts[2], shown, because, known)
     return rows, other
 
 
@@ -106,8 +109,8 @@ def compare(fake_program, output):
         for line in wine_other:
             problems += 1
             print("FAIL  %s: Wine's side says: %s" % (code_page, line))
-        for name, (seen, shown, because) in fake_rows.items():
-            wine_seen, wine_shown, _ = wine_rows.pop(name, (None, "", ""))
+        for name, (seen, shown, because, known) in fake_rows.items():
+            wine_seen, wine_shown, _, _ = wine_rows.pop(name, (None, "", "", ""))
             details = "".join("\n        %s %s" % (label, text) for label, text in
                               (("shown in memory:", shown), ("shown by Wine:  ", wine_shown)) if text)
             if because:
@@ -117,6 +120,14 @@ def compare(fake_program, output):
             if wine_seen is None:
                 problems += 1
                 print("FAIL  %s | %s: Wine gave no line" % (code_page, name))
+                continue
+            if known:
+                agree = wine_seen == seen
+                problems += 1 if agree else 0
+                print("%s  %s | %s\n        in memory: %s\n        Wine:      %s\n        (%s: %s)%s"
+                      % ("FAIL" if agree else "known", code_page, name, seen, wine_seen,
+                         "the sides agree now: remove the mark of a known difference" if agree
+                         else "known difference", known, details))
                 continue
             if wine_seen != seen or "WRONG " in wine_shown:
                 problems += 1

@@ -617,7 +617,18 @@ const std::vector<ContractRow>& ContractTable()
          u"C:\\\u00da\u010dty\\Setup.exe"},
         {"convert a Cyrillic path", &Convert, u"C:\\\u0414\u0438\u0441\u043a\\Setup.exe"},
         {"convert a katakana path whose second byte in 932 is 0x5C", &Convert, u"C:\\\u30bd\\Setup.exe"},
-        {"convert a path with a character outside the BMP (a surrogate pair)", &Convert, u"C:\\\U0001F600\\a.exe"},
+        {"convert a path with a character outside the BMP (a surrogate pair)",
+         &Convert,
+         u"C:\\\U0001F600\\a.exe",
+         0,
+         {},
+         nullptr,
+         true,
+         {},
+         {},
+         "Wine writes each unit of the pair as '?', the in-memory Windows the pair as one; the unit test "
+         "LaunchContext.OwnPathCutOnlyInItsWideFormIsNotUsed is built on the latter (an own path cut in its wide "
+         "form only), which cannot happen if every unit takes a byte"},
         {"convert the letters with diacritics, Cyrillic letters and signs the unit tables use", &Convert,
          u"\u010d\u010c\u011b\u0159\u0158\u0142\u0141\u0219\u016f\u0151\u011f\u0131\u00da\u00e9\u00fc"
          u"\u0401\u0451\u20ac\u0160\u0161\u017d\u017e\u0153"},

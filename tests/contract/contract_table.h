@@ -95,6 +95,10 @@ struct ContractRow {
     // What Windows is documented to answer, for a row Wine cannot show: one
     // line for every code page, or lines prefixed "1252:" and "932:".
     std::vector<std::string> documented = {};
+    // A difference between the sides that is known and awaits a decision
+    // elsewhere, and why: the lines must differ (and the check fails once they
+    // agree, so that the mark goes).
+    const char* knownDifference = nullptr;
 };
 
 const std::vector<ContractRow>& ContractTable();

@@ -84,6 +84,10 @@ int main(int argc, char** argv)
         const WindowsServices os = windows.Services();
         const ProbeContext context = {os, windows.Module(), nullptr, nullptr};
         const Observation seen = row.probe(context, row);
+        if (row.knownDifference != nullptr) {
+            std::printf("%s | known difference: %s\n", RowLine(codePage, row, seen).c_str(), row.knownDifference);
+            continue;
+        }
         if (row.wineCannotShow == nullptr) {
             std::printf("%s\n", RowLine(codePage, row, seen).c_str());
             continue;
