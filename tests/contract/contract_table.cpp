@@ -90,6 +90,14 @@ void Show(Observation& seen, const std::string& what)
     seen.shown += (seen.shown.empty() ? "" : "; ") + what;
 }
 
+// The last error where Windows' documentation names none: shown, not judged.
+void ShowLastError(Observation& seen, const ProbeContext& c)
+{
+    if (c.lastError != nullptr) {
+        Show(seen, "lastError=" + Number(c.lastError()));
+    }
+}
+
 void Note(Observation& seen, const char* name, DWORD value, DWORD documented)
 {
     Show(seen, (value == documented ? "" : "WRONG ") + std::string(name) + "=" + Number(value) +
@@ -240,9 +248,7 @@ Observation ShortPath(const ProbeContext& c, const ContractRow& row)
     }
     const DWORD length = c.os.GetShortPathNameW(path.c_str(), answer, 260);
     if (length == 0) {
-        if (c.lastError != nullptr) {
-            Note(seen, "lastError", c.lastError(), ERROR_FILE_NOT_FOUND);
-        }
+        ShowLastError(seen, c);
         seen.line = "0, buffer " + std::string(answer[0] == kUnwrittenUnit ? "untouched" : "written");
         return seen;
     }
@@ -434,7 +440,13 @@ Observation VersionResource(const ProbeContext& c, const ContractRow& row)
     const std::string path = Ascii(row.subject);
     Observation seen;
     DWORD handle = 0x5555;
+    if (c.clearLastError != nullptr) {
+        c.clearLastError();
+    }
     const DWORD size = c.os.GetFileVersionInfoSizeA(path.c_str(), &handle);
+    if (size == 0) {
+        ShowLastError(seen, c);
+    }
     seen.line = "size " + std::string(size == 0 ? "0" : "given") + ", handle " +
                 (handle == 0x5555 ? std::string("untouched") : Number(handle));
     if (size == 0) {
