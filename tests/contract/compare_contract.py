@@ -29,7 +29,7 @@ from wine_prefix import SetupError, add_wine_options, prefix_from_options  # noq
 LOCALES = {"1252": "en_US.UTF-8", "932": "ja_JP.UTF-8"}
 # The program's own folder, which code page 1252 writes only as a look-alike
 # (kProbePath in contract_table.h).
-PROBE_FOLDER = "\u00dacty"
+PROBE_FOLDER = "\u00da\u010dty"
 PROBE_NAME = "contract_probe.exe"
 NOT_COMPARED = "not compared with Wine: "
 KNOWN = "known difference: "

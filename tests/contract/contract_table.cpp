@@ -570,7 +570,7 @@ RegistryValue Raw(const char* name, DWORD type, const std::string& bytes)
 constexpr char16_t kAppPath[] = u"C:\\apps\\app.exe";
 constexpr char kWineCutsLikeXp[] =
     "Wine 8 fills the buffer without a terminator, as Windows XP, whatever version it is set to";
-constexpr char16_t kLookAlikeFolderFile[] = u"D:\\\u00dacty\\Pictavera.exe";
+constexpr char16_t kLookAlikeFolderFile[] = u"D:\\\u00da\u010dty\\Pictavera.exe";
 
 }  // namespace
 
@@ -606,8 +606,8 @@ const std::vector<DiscEntry>& Disc()
          nullptr},
         {DiscEntry::Kind::Copy, u"D:\\APPS\\NOVERSN.EXE", "record_stub.exe", {}, {}, nullptr},
         {DiscEntry::Kind::Text, u"D:\\APPS\\NOTES.TXT", nullptr, {}, {}, nullptr},
-        // The program's own folder, which code page 1252 writes only as the look-alike \u00dacty.
-        {DiscEntry::Kind::Folder, u"D:\\\u00dacty", nullptr, {}, {}, u"D:\\UCTY~1"},
+        // The program's own folder, which code page 1252 writes only as a look-alike (c for the c with caron).
+        {DiscEntry::Kind::Folder, u"D:\\\u00da\u010dty", nullptr, {}, {}, u"D:\\UCTY~1"},
         {DiscEntry::Kind::Copy,
          kLookAlikeFolderFile,
          "app_2_0_24_0.exe",
@@ -648,7 +648,7 @@ const std::vector<ContractRow>& ContractTable()
 
         // Short paths, the launcher's second exact form of a path.
         {"short path of a file in a folder 1252 cannot write", &ShortPath, kLookAlikeFolderFile},
-        {"short path of that folder", &ShortPath, u"D:\\\u00dacty"},
+        {"short path of that folder", &ShortPath, u"D:\\\u00da\u010dty"},
         {"short path of a path already in 8.3 form", &ShortPath, u"D:\\APPS\\NOTES.TXT"},
         {"short path of a missing file", &ShortPath, u"D:\\APPS\\MISSING.EXE"},
         {"short path into a buffer too small (8.3 path)", &ShortPathIntoSmallBuffer, u"D:\\APPS\\NOTES.TXT", 8},
@@ -737,7 +737,7 @@ const std::vector<ContractRow>& ContractTable()
          kWineCutsLikeXp,
          true,
          FakeOnly{false, false, {}},
-         {"1252:10 \"D:\\<DA>cty\\c<00><CC>\"", "932:10 \"D:\\Ucty\\c<00><CC>\""}},
+         {"1252:10 \"D:\\<DA>cty\\c<00><CC>\"", "932:10 \"D:\\U?ty\\c<00><CC>\""}},
         {"own path does not fit, as Windows Vista and later: wide buffer of 10",
          &OwnPathWide,
          u"",
@@ -746,7 +746,7 @@ const std::vector<ContractRow>& ContractTable()
          kWineCutsLikeXp,
          true,
          FakeOnly{false, false, {}},
-         {"10 L\"D:\\<U+00DA>cty\\c<U+0000><U+2222>\""}},
+         {"10 L\"D:\\<U+00DA><U+010D>ty\\c<U+0000><U+2222>\""}},
         {"own ANSI path longer than the buffer while the wide one fits (932)",
          &OwnPathAnsi,
          u"",
@@ -765,7 +765,7 @@ const std::vector<ContractRow>& ContractTable()
         {"version of a text file", &VersionResource, u"D:\\APPS\\NOTES.TXT"},
         {"version of a missing file", &VersionResource, u"D:\\APPS\\MISSING.EXE"},
         {"attributes of a file, a folder, a missing file and a look-alike path", &Attributes,
-         u"D:\\APPS\\NOVERSN.EXE|D:\\APPS|D:\\APPS\\MISSING.EXE|D:\\\u00dacty\\Pictavera.exe"},
+         u"D:\\APPS\\NOVERSN.EXE|D:\\APPS|D:\\APPS\\MISSING.EXE|D:\\\u00da\u010dty\\Pictavera.exe"},
 
         {"ANSI code page and its lead bytes", &CodePage, u""},
         {"Windows version per request size", &WindowsVersion, u""},

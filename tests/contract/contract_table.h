@@ -19,7 +19,7 @@ WideText Wide(const std::u16string& text);
 
 // Where everything lives. The program itself runs as kProbePath; the drive is a
 // fresh folder for each run.
-constexpr char16_t kProbePath[] = u"D:\\\u00dacty\\contract_probe.exe";
+constexpr char16_t kProbePath[] = u"D:\\\u00da\u010dty\\contract_probe.exe";
 constexpr char kRegistryKey[] = "SOFTWARE\\Velmora\\ContractTable";
 
 // The files the rows probe. The real side makes them (copies of the stubs
