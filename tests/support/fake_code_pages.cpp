@@ -42,6 +42,7 @@ Table MakeTable(UINT codePage)
         add(L'ž', "\x9E");
         add(L'œ', "\x9C");
         fit(latinLookAlikes);
+        table.bestFit.erase(L'ș');  // s with a comma below, unlike s with a cedilla, has none here
     } else if (codePage == 1251) {
         for (wchar_t c = 0x410; c <= 0x44F; ++c) {
             add(c, std::string(1, static_cast<char>(0xC0 + (c - 0x410))));
@@ -55,8 +56,24 @@ Table MakeTable(UINT codePage)
         add(L'ア', "\x83\x41");
         add(L'表', "\x95\x5C");
         add(L'日', "\x93\xFA");
-        fit(latinLookAlikes);
-        fit({{L'é', 'e'}});
+        // The Cyrillic alphabet is part of the Japanese code page: 0x8440 on
+        // for the capitals, 0x8470 on for the small letters (0x847F unused),
+        // each with Ё or ё after its sixth letter.
+        auto cyrillic = [&add](wchar_t first, wchar_t yo, unsigned code) {
+            for (int index = 0; index < 33; ++index) {
+                const wchar_t character = index < 6    ? static_cast<wchar_t>(first + index)
+                                          : index == 6 ? yo
+                                                       : static_cast<wchar_t>(first + index - 1);
+                code += code == 0x847F ? 1 : 0;
+                add(character, std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
+                ++code;
+            }
+        };
+        cyrillic(L'А', L'Ё', 0x8440);
+        cyrillic(L'а', L'ё', 0x8470);
+        // Its best-fit forms are for Latin-1 letters only: č and the other
+        // letters of Central Europe have none.
+        fit({{L'é', 'e'}, {L'Ú', 'U'}, {L'ü', 'u'}});
     }
     return table;
 }

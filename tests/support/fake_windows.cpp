@@ -129,6 +129,15 @@ DWORD WINAPI FakeGetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD siz
         return 0;
     }
     auto found = w.shortPaths.find(path);
+    // Windows answers only for a file or folder that exists (else 0, with
+    // ERROR_FILE_NOT_FOUND): here one with a short path, the module, or a file
+    // known by the path's ANSI form (its look-alike, where the code page lacks
+    // a character, as the tests give it).
+    const bool exists =
+        found != w.shortPaths.end() || path == w.ModulePathWide() || w.files.count(w.BestFitAnsi(path)) != 0;
+    if (!exists) {
+        return 0;
+    }
     const std::wstring answer = found != w.shortPaths.end() ? found->second : path;
     if (answer.size() + 1 > size) {
         return static_cast<DWORD>(answer.size() + 1);  // the size it needs, terminator included
@@ -466,6 +475,13 @@ LSTATUS QueryValue(const char* service, HKEY key, const std::string& valueName, 
         return ERROR_MORE_DATA;
     }
     std::memcpy(data, content.data(), content.size());
+    // A string stored without its terminator gets one after its data where the
+    // buffer has room for it, not counted in the size.
+    const std::size_t unit = wideQuery ? sizeof(WCHAR) : 1;
+    if (IsStringType(value->second.type) && content.size() >= unit && content.size() + unit <= *dataSize &&
+        content.compare(content.size() - unit, unit, std::string(unit, '\0')) != 0) {
+        std::memset(data + content.size(), 0, unit);
+    }
     *dataSize = static_cast<DWORD>(content.size());
     return ERROR_SUCCESS;
 }

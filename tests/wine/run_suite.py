@@ -487,6 +487,22 @@ class Suite:
         return problems
 
 
+def run_contract(suite, probe, output):
+    """The contract table's real side on the suite's prefix (for the 32-bit
+    build, in the same guest boot): its lines are compared by the separate
+    check wine_contract, so a failure here is only reported."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "contract"))
+    from compare_contract import run_on_wine  # noqa: E402
+    started = time.monotonic()
+    try:
+        run_on_wine(suite.prefix, os.path.abspath(probe), suite.stubs, os.path.join(suite.work, "contract"), output)
+        print("contract table run under Wine, lines in %s (compared by wine_contract) %4.1f s"
+              % (output, time.monotonic() - started), flush=True)
+    except Exception as error:  # noqa: BLE001 -- reported through the output folder to wine_contract
+        print("contract table could not run under Wine: %s" % error, flush=True)
+    suite.prefix.map_drive("d", suite.disc)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--launcher", required=True, help="the launcher.exe to run, of either build")
@@ -497,6 +513,10 @@ def main():
     parser.add_argument("--console", action="store_true",
                         help="then run launcher-explain.exe with a pseudo-terminal as its console (console_runs.py)")
     parser.add_argument("--only", nargs="*", help="run only scenarios whose name contains one of these")
+    parser.add_argument("--contract", metavar="PROBE",
+                        help="first run the contract table's contract_probe.exe of the same build on the prefix "
+                             "(tests/contract), leaving its lines in --contract-output for compare_contract.py")
+    parser.add_argument("--contract-output", metavar="DIR", help="where --contract leaves the lines")
     add_wine_options(parser)
     args = parser.parse_args()
 
@@ -508,6 +528,8 @@ def main():
     suite_started = time.monotonic()
     try:
         suite.set_up()
+        if args.contract:
+            run_contract(suite, args.contract, args.contract_output)
         for scenario in scenarios:
             if suite.architecture in scenario.not_for:
                 not_applicable += 1
