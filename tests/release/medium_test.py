@@ -333,6 +333,28 @@ class ReleaseWithMedium(unittest.TestCase):
         self.assertEqual(["Pictavera.iso", "Pictavera.zip", "launcher-explain.exe", "launcher.exe"],
                          [line.split()[1] for line in sums[0].splitlines()])
 
+    def test_every_problem_is_named_in_one_run(self):
+        folder = os.path.join(self.scratch, "many-problems")
+        for name in ("Data/aux.txt", "Data/readme.txt", "Data/README.TXT", "a;b.txt", "Tools/Setup.exe"):
+            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+            open(os.path.join(folder, name), "w").close()
+        os.symlink("a;b.txt", os.path.join(folder, "link"))
+        parent = os.path.join(self.scratch, "many-problems-release")
+        result = release_tool(os.path.join(parent, "dist"), os.path.join(parent, "build"), "--medium", folder,
+                              "--label", "\u00c9t\u00e9 2024!")
+        self.assertEqual(1, result.returncode)
+        self.assertEqual(sorted([
+            "the label '\u00c9t\u00e9 2024!' holds '\u00c9', '\u00e9', '!'; a label takes only the ASCII letters A-Z "
+            "and a-z, the digits 0-9, blank, _ and -",
+            "%s/Data/aux.txt: the name is a device name on Windows, which no file can have" % folder,
+            "%s/Data/README.TXT and %s/Data/readme.txt differ only in case, which Windows does not tell apart"
+            % (folder, folder),
+            "%s/a;b.txt: the name holds ';', which the disc's Joliet names cannot record" % folder,
+            "%s/link is a symbolic link; the medium takes only files and folders" % folder,
+            "the installer folder %s holds no Setup.exe at its top" % folder]),
+            sorted(line[len("release: error: "):] for line in result.stderr.splitlines()))
+        self.assertFalse(os.path.exists(parent))
+
     def test_refusals_leave_the_output_folder_as_it_was(self):
         numbers = itertools.count()
 
@@ -410,9 +432,10 @@ class ReleaseWithMedium(unittest.TestCase):
             ("label of 17 characters", folder_with, ["--label", "A" * 17],
              "the label 'A{17}' has 17 characters; a disc's label holds at most 16"),
             ("label with another character", folder_with, ["--label", "Disc!"],
-             "the label 'Disc!' holds '!'; a label takes only letters, digits, blank, _ and -"),
-            ("label with a letter beyond ASCII", folder_with, ["--label", "D\u00edsc"],
-             "the label 'D\u00edsc' holds '\u00ed'"),
+             "the label 'Disc!' holds '!'; a label takes only the ASCII letters A-Z and a-z, the digits 0-9, "
+             "blank, _ and -"),
+            ("label with letters beyond ASCII", folder_with, ["--label", "D\u00e9sir\u00e9!"],
+             "the label 'D\u00e9sir\u00e9!' holds '\u00e9', '!'; a label takes only the ASCII letters"),
             ("larger than a single-layer DVD", lambda: sparse(medium.SINGLE_LAYER_DVD), [],
              "the installer folder .* needs at least 4,700,000,256 bytes on a disc, more than a single-layer DVD "
              "holds \\(4,700,000,000 bytes\\)"),
