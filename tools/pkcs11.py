@@ -12,6 +12,7 @@ import ctypes
 import os
 import urllib.parse
 
+import secret_file
 from der import der_element
 
 # What the PKCS#11 standard fixes: result codes, flags, classes, attribute and key types.
@@ -130,12 +131,11 @@ def read_pin(pin_file):
     """The PIN, as osslsigncode -readpass reads the same file: its bytes without trailing line
     ends or a leading UTF-8 byte-order mark. Refuses a file open to others than its owner."""
     try:
-        mode = os.stat(pin_file).st_mode
+        problem = secret_file.openness(pin_file, "PIN file")
     except OSError:
         raise TokenError("PIN file %s not found" % pin_file)
-    if mode & 0o077:
-        raise TokenError("PIN file %s is open to others than its owner (mode %04o): chmod 600 it"
-                        % (pin_file, mode & 0o7777))
+    if problem:
+        raise TokenError(problem)
     with open(pin_file, "rb") as handle:
         data = handle.read(PIN_FILE_LIMIT + 1)
     if len(data) > PIN_FILE_LIMIT:

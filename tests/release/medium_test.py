@@ -306,7 +306,7 @@ class ReleaseWithMedium(unittest.TestCase):
         finally:
             server.close()
         self.assertEqual(0, result.returncode, result.stdout + result.stderr)
-        shipped = sorted(medium.MEDIA + medium.EXECUTABLES)
+        shipped = sorted(medium.MEDIA + medium.EXECUTABLES + ("Pictavera.cdx.json",))
         self.assertEqual(sorted(shipped + ["SHA256SUMS"]), sorted(os.listdir(output)))
         with open(os.path.join(output, "SHA256SUMS")) as sums:
             self.assertEqual(["%s  %s" % (sha256(os.path.join(output, name)), name) for name in sorted(shipped)],
@@ -330,7 +330,8 @@ class ReleaseWithMedium(unittest.TestCase):
             with open(os.path.join(output, "SHA256SUMS")) as handle:
                 sums.append(handle.read())
         self.assertEqual(sums[0], sums[1])
-        self.assertEqual(["Pictavera.iso", "Pictavera.zip", "launcher-explain.exe", "launcher.exe"],
+        self.assertEqual(["Pictavera.cdx.json", "Pictavera.iso", "Pictavera.zip", "launcher-explain.exe",
+                          "launcher.exe"],
                          [line.split()[1] for line in sums[0].splitlines()])
 
     def test_every_problem_is_named_in_one_run(self):

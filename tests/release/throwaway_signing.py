@@ -78,7 +78,8 @@ def make_certificate(folder, name="signer", expired=False, extra_certificates=No
     key = make_key(os.path.join(work, "key.pem"))
     certificate = issue(work, "Throwaway test signer (%s)" % name, key, "code_signing", expired)
     password_file = os.path.join(folder, name + ".password")
-    with open(password_file, "w") as handle:
+    # Readable by its owner only, as tools/release requires of a secret's file.
+    with open(os.open(password_file, os.O_WRONLY | os.O_CREAT, 0o600), "w") as handle:
         handle.write(PASSWORD + "\n")
     p12 = os.path.join(folder, name + ".p12")
     extra = ["-certfile", extra_certificates] if extra_certificates else []
