@@ -25,6 +25,7 @@ import time
 import unittest
 
 import pefile
+from cryptography import x509
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -468,7 +469,8 @@ class TokenSigning(unittest.TestCase):
         self.assertIn("signing key: RSA key 'signer' (id 01) on token 'release test', the PIN accepted", stdout)
         self.assertIn("signed launcher.exe (SHA-256, time stamp from %s)" % server.url, stdout)
         self.assertIn("signature of launcher.exe verifies", stdout)
-        self.assertNotIn("warning", stderr)
+        # No warning but the one a working tree with uncommitted changes gets.
+        self.assertEqual([], [line for line in stderr.splitlines() if "uncommitted changes" not in line])
         self.assertEqual(len(SHIPPED), server.requests)
         table = pefile.PE(data=data).OPTIONAL_HEADER.DATA_DIRECTORY[check_release.SECURITY].VirtualAddress
         self.assertIn(TIME_STAMP_TOKEN, data[table:])
@@ -563,11 +565,9 @@ class TokenSigning(unittest.TestCase):
             with self.subTest(uri=uri):
                 key = pkcs11.find_key(throwaway_signing.SOFTHSM_MODULE, uri, self.token.pin_file)
                 for other_uri, other in ((self.uri, self.cert), (self.ec_uri, self.ec_certificate)):
-                    public = subprocess.run(["openssl", "x509", "-in", other, "-noout", "-pubkey", "-outform", "DER"],
-                                            capture_output=True, check=True).stdout
-                    der = subprocess.run(["openssl", "pkey", "-pubin", "-outform", "DER"], input=public,
-                                         capture_output=True, check=True).stdout
-                    self.assertEqual(other_uri == uri, key.matches(pkcs11.subject_public_key(der)), other)
+                    with open(other, "rb") as handle:
+                        public_key = x509.load_pem_x509_certificate(handle.read()).public_key()
+                    self.assertEqual(other_uri == uri, key.matches(public_key), other)
 
 
 if __name__ == "__main__":
