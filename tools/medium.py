@@ -301,6 +301,17 @@ def set_joliet_label(iso, label):
         image.write(label.ljust(16).encode("utf-16-be"))
 
 
+# zipfile writes a name beyond ASCII in UTF-8 and sets the entry's flag that
+# says so (general purpose bit 11). Windows 8 and later unpack such names
+# right, as do 7-Zip and every current unzip; the built-in unzip of Windows XP,
+# Vista and 7 ignores the flag and reads the bytes in the OEM code page, so the
+# names come out garbled there. No choice of bytes serves every code page, so
+# the archive keeps UTF-8, and the release says where it matters.
+ARCHIVE_NAMES_NOTE = ("note: %s holds %d names beyond ASCII (the first: %s), in UTF-8 and flagged as such: Windows "
+                      "8 and later and 7-Zip unpack them right; the built-in unzip of Windows XP, Vista and 7 "
+                      "garbles them, so offer users there the disc image, 7-Zip, or ASCII names")
+
+
 def zip_entry(name, when, is_folder):
     entry = zipfile.ZipInfo(name + ("/" if is_folder else ""), time.gmtime(when)[:6])
     # MS-DOS attributes (folder, or archive as Windows gives a new file): no
@@ -359,6 +370,9 @@ def write(content, setup_folder, label, say):
                                                              shown(setup_folder), INSTALLER_FOLDER))
         write_zip(os.path.join(content, ZIP), content, autorun_text(label), entries, when)
         say("wrote %s (%s bytes)" % (ZIP, format(os.path.getsize(os.path.join(content, ZIP)), ",")))
+        beyond_ascii = [entry.names for entry in entries if not "/".join(entry.names).isascii()]
+        if beyond_ascii:
+            say(ARCHIVE_NAMES_NOTE % (ZIP, len(beyond_ascii), "Pictavera/" + "/".join(beyond_ascii[0])))
     # Both media read the installer folder: a change while they were written would make them differ.
     if installer_tree(setup_folder)[0] != entries:
         raise MediumError("the installer folder %s changed while the media were written" % shown(setup_folder))

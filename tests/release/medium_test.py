@@ -130,8 +130,17 @@ class Medium(unittest.TestCase):
             self.assertIn("Lisez-moi.txt", [name for _, _, files in image.walk(joliet_path="/") for name in files])
         finally:
             image.close()
-        self.assertEqual(["wrote Pictavera.iso", "wrote Pictavera.zip"],
+        self.assertEqual(["wrote Pictavera.iso", "wrote Pictavera.zip", "note: Pictavera.zip"],
                          [" ".join(message.split()[:2]) for message in self.messages])
+        # Names beyond ASCII are UTF-8 with the entry's flag (bit 11) that says so, and the release
+        # says which Windows unzip garbles them; ASCII names carry no flag.
+        self.assertIn("holds 6 names beyond ASCII (the first: Pictavera/Lang/Fran\u00e7ais), in UTF-8 and flagged "
+                      "as such: Windows 8 and later and 7-Zip unpack them right; the built-in unzip of Windows XP, "
+                      "Vista and 7 garbles them", self.messages[2])
+        with zipfile.ZipFile(os.path.join(self.release, medium.ZIP)) as archive:
+            flagged = {entry.filename: bool(entry.flag_bits & 0x800) for entry in archive.infolist()}
+        self.assertIn("Pictavera/Lang/\u4e2d\u6587/\u8bf4\u660e.txt", flagged)
+        self.assertEqual({name: not name.isascii() for name in flagged}, flagged)
 
     def test_the_checks_catch_a_wrong_medium(self):
         damaged = os.path.join(self.scratch, "damaged")
