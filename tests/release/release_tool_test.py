@@ -17,6 +17,7 @@ import glob
 import hashlib
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -190,9 +191,30 @@ class ReleaseTool(unittest.TestCase):
         data = self.assertGoodRelease(result, output)
         self.assertIn("signed launcher.exe (SHA-256, time stamp from %s)" % server.url, result.stdout)
         self.assertIn("signature of launcher.exe verifies", result.stdout)
-        self.assertEqual(len(SHIPPED), server.requests)
+        # One request to try the server before building, then one a signature.
+        self.assertIn("the time-stamp server %s answers" % server.url, result.stdout)
+        self.assertEqual(1 + len(SHIPPED), server.requests)
         table = pefile.PE(data=data).OPTIONAL_HEADER.DATA_DIRECTORY[check_release.SECURITY].VirtualAddress
         self.assertIn(TIME_STAMP_TOKEN, data[table:])
+
+    def test_a_time_stamp_server_that_stops_answering_is_named_in_our_words(self):
+        # It answers the request before the build, and no request after.
+        server = throwaway_signing.TimeStampServer(os.path.join(SCRATCH, "time-stamp-server-gone"), answers=1)
+        try:
+            p12, password = throwaway_signing.make_certificate(os.path.join(SCRATCH, "certificates"), "gone",
+                                                               extra_certificates=server.certificate)
+            output = os.path.join(SCRATCH, "stamp-gone", "dist")
+            result = self.release(output, "--sign", p12, "--password-file", password, "--timestamp", server.url)
+        finally:
+            server.close()
+        self.assertEqual(1, result.returncode)
+        self.assertIn("the time-stamp server %s answers" % server.url, result.stdout)
+        self.assertIn("building", result.stdout)
+        self.assertRegex(result.stderr, "^release: error: signing launcher(-explain)?\\.exe failed: the time-stamp "
+                                        "server %s did not give a time stamp this time, though it answered before "
+                                        "the build; run again later, or sign without a time stamp with "
+                                        "--no-timestamp\n$" % re.escape(server.url))
+        self.assertFalse(os.path.exists(output))
 
     def test_refusals_leave_the_output_folder_as_it_was(self):
         cases = [
@@ -471,7 +493,9 @@ class TokenSigning(unittest.TestCase):
         self.assertIn("signature of launcher.exe verifies", stdout)
         # No warning but the one a working tree with uncommitted changes gets.
         self.assertEqual([], [line for line in stderr.splitlines() if "uncommitted changes" not in line])
-        self.assertEqual(len(SHIPPED), server.requests)
+        # One request to try the server before building, then one a signature.
+        self.assertIn("the time-stamp server %s answers" % server.url, result.stdout)
+        self.assertEqual(1 + len(SHIPPED), server.requests)
         table = pefile.PE(data=data).OPTIONAL_HEADER.DATA_DIRECTORY[check_release.SECURITY].VirtualAddress
         self.assertIn(TIME_STAMP_TOKEN, data[table:])
         authorities = os.path.join(SCRATCH, "token", "authorities.pem")

@@ -133,9 +133,10 @@ class Authority:
 class TimeStampServer:
     """An RFC 3161 server on 127.0.0.1 that answers with `openssl ts -reply`, signed by a certificate
     (self.certificate) of the authority given or, without, its own self-signed one. Counts the
-    requests it answered."""
+    requests it answered; after `answers` of them (when given) it answers every request with
+    HTTP 503, as a server that went down."""
 
-    def __init__(self, folder, authority=None):
+    def __init__(self, folder, authority=None, answers=None):
         self.folder = folder
         self.requests = 0
         os.makedirs(folder)
@@ -156,6 +157,9 @@ class TimeStampServer:
 
         class Answer(http.server.BaseHTTPRequestHandler):
             def do_POST(self):
+                if answers is not None and server.requests >= answers:
+                    self.send_error(503, "gone")
+                    return
                 with open(os.path.join(folder, "query.der"), "wb") as query:
                     query.write(self.rfile.read(int(self.headers["Content-Length"])))
                 run(["openssl", "ts", "-reply", "-config", "tsa.cnf", "-queryfile", "query.der",
