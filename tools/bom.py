@@ -4,7 +4,7 @@ with the SHA-256 of the file as shipped, what the linker put into each of them
 from the toolchain (read from the link maps the build writes beside them, so
 the list is what was linked, not what might have been), with the Debian
 packages and versions those parts came from and their licences, the tools that
-built them, and the source: the commit and whether the tree was clean.
+built (and signed) them, and the source: the commit and whether the tree was clean.
 
 Two runs on the same sources and machine give the same bytes: the one time in
 it is SOURCE_DATE_EPOCH when set, else the commit's time; keys keep one order.
@@ -194,6 +194,8 @@ def make(build_folder, shipped_folder, signed):
     tools = {}
     programs = sorted(compilers(build_folder).values()) + [cache_entry(build_folder, entry) for entry in (
         "CMAKE_LINKER", "CMAKE_COMMAND", "CMAKE_MAKE_PROGRAM")]
+    if signed:
+        programs.append(shutil.which("osslsigncode") or "osslsigncode")
     for program in programs:
         tool = tool_component(program)
         tools.setdefault(tool["name"], tool)
@@ -208,7 +210,6 @@ def make(build_folder, shipped_folder, signed):
         "metadata": {
             "timestamp": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(when)),
             "lifecycles": [{"phase": "build"}],
-            "tools": {"components": [tools[name] for name in sorted(tools)]},
             "component": {
                 "type": "application", "bom-ref": "product", "name": PRODUCT, "version": version,
                 "supplier": {"name": SUPPLIER},
@@ -216,7 +217,8 @@ def make(build_folder, shipped_folder, signed):
                                % PRODUCT,
                 "pedigree": {"commits": [{"uid": commit}]},
                 "properties": properties(source_properties)},
-            "supplier": {"name": SUPPLIER}},
+            "supplier": {"name": SUPPLIER},
+            "tools": {"components": [tools[name] for name in sorted(tools)]}},
         "components": components,
         "dependencies": dependencies}
 
