@@ -226,7 +226,7 @@ class VerifyRelease(unittest.TestCase):
             ("one flipped byte in launcher.exe", flipped_byte, [],
              [r"FAILED: launcher.exe: its SHA-256 is not the one SHA256SUMS lists",
               r"FAILED: Pictavera.cdx.json: its SHA-256 of launcher.exe is not the file's",
-              r"FAILED: launcher.exe: the signature does not verify",
+              r"FAILED: launcher.exe: the signature does not verify: the file's digest is not the signed one",
               r"FAILED: launcher.exe: not what commit \w{12} builds \(signature removed\): they first differ at "
               r"offset 1792 \(0x700\)"]),
             ("built from another commit", another_commit, [],
@@ -238,7 +238,8 @@ class VerifyRelease(unittest.TestCase):
             ("a bill of materials with a wrong hash", wrong_bom_hash, [],
              [r"FAILED: Pictavera.cdx.json: its SHA-256 of launcher-explain.exe is not the file's"]),
             ("a signature that does not verify", lambda folder: None, ["--no-cert"],
-             [r"FAILED: launcher.exe: the signature does not verify \(.*\)",
+             [r"FAILED: launcher.exe: the signature does not verify: self-signed certificate; is the signer's "
+              r"root among --cert and the system's authorities\?$",
               r"FAILED: launcher-explain.exe: the signature does not verify"]),
             ("a commit the clone lacks", missing_commit, [],
              [r"FAILED: not rebuilt: this clone \(.*/repository\) does not hold commit 1{40}, which the release "
