@@ -46,7 +46,8 @@ def repository_of_this_tree(target):
     git(target, "init", "--quiet")
     git(target, "add", "-A")
     git(target, "-c", "user.name=Test", "-c", "user.email=test@example.invalid", "commit", "--quiet", "-m", "A")
-    # The validator that tools/install-deps installed for this tree serves the copy too.
+    # The validator that tools/install-deps installs for this tree serves the copy too.
+    subprocess.run([os.path.join(ROOT, "tools", "install-deps"), "--release"], check=True, stdout=subprocess.DEVNULL)
     os.makedirs(os.path.join(target, "build"))
     os.symlink(os.path.join(ROOT, "build", "bom"), os.path.join(target, "build", "bom"))
     return git(target, "rev-parse", "HEAD")
