@@ -197,6 +197,22 @@ class ReleaseTool(unittest.TestCase):
         table = pefile.PE(data=data).OPTIONAL_HEADER.DATA_DIRECTORY[check_release.SECURITY].VirtualAddress
         self.assertIn(TIME_STAMP_TOKEN, data[table:])
 
+    def test_a_time_stamp_server_that_refuses_stops_the_run_before_building(self):
+        server = throwaway_signing.TimeStampServer(os.path.join(SCRATCH, "time-stamp-server-refusing"), answers=0)
+        try:
+            output = os.path.join(SCRATCH, "stamp-refused", "dist")
+            os.makedirs(os.path.dirname(output))
+            result = self.release(output, "--sign", self.p12, "--password-file", self.password,
+                                  "--timestamp", server.url)
+        finally:
+            server.close()
+        self.assertEqual(1, result.returncode)
+        self.assertEqual("release: error: the time-stamp server %s refused a time stamp (HTTP 503 gone): check the "
+                         "URL (your certificate authority's documentation names it), the network and any proxy, or "
+                         "sign without a time stamp with --no-timestamp\n" % server.url, result.stderr)
+        self.assertNotIn("building", result.stdout)
+        self.assertEqual([], os.listdir(os.path.dirname(output)))
+
     def test_a_time_stamp_server_that_stops_answering_is_named_in_our_words(self):
         # It answers the request before the build, and no request after.
         server = throwaway_signing.TimeStampServer(os.path.join(SCRATCH, "time-stamp-server-gone"), answers=1)
