@@ -356,9 +356,10 @@ class ReleaseTool(unittest.TestCase):
         environment = dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"])
         release = ["--sign", self.p12 + ".missing", "--password-file", self.password, "--no-timestamp"]
         release_needs = {"g++-mingw-w64-i686-win32", "binutils-mingw-w64-i686", "cmake", "ninja-build",
-                         "osslsigncode", "openssl", "libengine-pkcs11-openssl", "python3-pefile"}
+                         "osslsigncode", "openssl", "libengine-pkcs11-openssl", "python3-pefile", "python3-pykcs11",
+                         "python3-cryptography", "python3-asn1crypto"}
         only_for_tests = {"wine", "wine64", "qemu-system-x86", "debootstrap", "softhsm2", "opensc",
-                          "g++-mingw-w64-x86-64-win32", "clang", "googletest"}
+                          "g++-mingw-w64-x86-64-win32", "clang", "googletest", "python3-pil"}
         for what, command in (("tools/release", [os.path.join(ROOT, "tools", "release"), "--output",
                                                  os.path.join(fake, "dist")] + release),
                               ("tools/install-deps", [os.path.join(ROOT, "tools", "install-deps")])):
