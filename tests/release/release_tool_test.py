@@ -178,16 +178,23 @@ class ReleaseTool(unittest.TestCase):
                         "-out", unsigned], check=True, stdout=subprocess.DEVNULL)
         self.assertEqual(sha256(os.path.join(SCRATCH, "build", "launcher.exe")), sha256(unsigned))
 
-    def test_signed_release_with_a_time_stamp(self):
-        server = throwaway_signing.TimeStampServer(os.path.join(SCRATCH, "time-stamp-server"))
+    def release_stamped(self, name, answers=None):
+        """tools/release signed with a throwaway certificate and time-stamped by a local server that
+        answers `answers` requests (all, when None); returns the run, the output folder and the server."""
+        server = throwaway_signing.TimeStampServer(os.path.join(SCRATCH, "time-stamp-server-" + name), answers=answers)
         try:
             # The server's certificate travels in the PKCS#12 file, so verification trusts it.
-            p12, password = throwaway_signing.make_certificate(os.path.join(SCRATCH, "certificates"), "stamped",
+            p12, password = throwaway_signing.make_certificate(os.path.join(SCRATCH, "certificates"), name,
                                                                extra_certificates=server.certificate)
-            output = os.path.join(SCRATCH, "stamped", "dist")
+            output = os.path.join(SCRATCH, name, "dist")
+            os.makedirs(os.path.dirname(output))
             result = self.release(output, "--sign", p12, "--password-file", password, "--timestamp", server.url)
         finally:
             server.close()
+        return result, output, server
+
+    def test_signed_release_with_a_time_stamp(self):
+        result, output, server = self.release_stamped("stamped")
         data = self.assertGoodRelease(result, output)
         self.assertIn("signed launcher.exe (SHA-256, time stamp from %s)" % server.url, result.stdout)
         self.assertIn("signature of launcher.exe verifies", result.stdout)
@@ -198,14 +205,7 @@ class ReleaseTool(unittest.TestCase):
         self.assertIn(TIME_STAMP_TOKEN, data[table:])
 
     def test_a_time_stamp_server_that_refuses_stops_the_run_before_building(self):
-        server = throwaway_signing.TimeStampServer(os.path.join(SCRATCH, "time-stamp-server-refusing"), answers=0)
-        try:
-            output = os.path.join(SCRATCH, "stamp-refused", "dist")
-            os.makedirs(os.path.dirname(output))
-            result = self.release(output, "--sign", self.p12, "--password-file", self.password,
-                                  "--timestamp", server.url)
-        finally:
-            server.close()
+        result, output, server = self.release_stamped("stamp-refused", answers=0)
         self.assertEqual(1, result.returncode)
         self.assertEqual("release: error: the time-stamp server %s refused a time stamp (HTTP 503 gone): check the "
                          "URL (your certificate authority's documentation names it), the network and any proxy, or "
@@ -215,14 +215,7 @@ class ReleaseTool(unittest.TestCase):
 
     def test_a_time_stamp_server_that_stops_answering_is_named_in_our_words(self):
         # It answers the request before the build, and no request after.
-        server = throwaway_signing.TimeStampServer(os.path.join(SCRATCH, "time-stamp-server-gone"), answers=1)
-        try:
-            p12, password = throwaway_signing.make_certificate(os.path.join(SCRATCH, "certificates"), "gone",
-                                                               extra_certificates=server.certificate)
-            output = os.path.join(SCRATCH, "stamp-gone", "dist")
-            result = self.release(output, "--sign", p12, "--password-file", password, "--timestamp", server.url)
-        finally:
-            server.close()
+        result, output, server = self.release_stamped("stamp-gone", answers=1)
         self.assertEqual(1, result.returncode)
         self.assertIn("the time-stamp server %s answers" % server.url, result.stdout)
         self.assertIn("building", result.stdout)
@@ -230,7 +223,7 @@ class ReleaseTool(unittest.TestCase):
                                         "server %s did not give a time stamp this time, though it answered before "
                                         "the build; run again later, or sign without a time stamp with "
                                         "--no-timestamp\n$" % re.escape(server.url))
-        self.assertFalse(os.path.exists(output))
+        self.assertEqual([], os.listdir(os.path.dirname(output)))
 
     def test_refusals_leave_the_output_folder_as_it_was(self):
         cases = [
