@@ -225,6 +225,23 @@ class ReleaseTool(unittest.TestCase):
                                         "--no-timestamp\n$" % re.escape(server.url))
         self.assertEqual([], os.listdir(os.path.dirname(output)))
 
+    def test_a_bill_of_materials_the_validator_rejects_is_not_handed_over(self):
+        # A node that runs the validator and reports a fault in whatever it is given.
+        fake = os.path.join(SCRATCH, "fake-node")
+        os.makedirs(fake)
+        with open(os.path.join(fake, "node"), "w") as handle:
+            handle.write("#!/bin/sh\necho '/metadata/component: must have required property name'\nexit 1\n")
+        os.chmod(os.path.join(fake, "node"), 0o755)
+        parent = os.path.join(SCRATCH, "bom-rejected")
+        os.makedirs(parent)
+        result = subprocess.run([os.path.join(ROOT, "tools", "release"), "--output", os.path.join(parent, "dist"),
+                                 "--build-dir", os.path.join(SCRATCH, "build")], capture_output=True, text=True,
+                                env=dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"]))
+        self.assertEqual(1, result.returncode)
+        self.assertEqual("release: error: Pictavera.cdx.json is not valid CycloneDX 1.6:\n"
+                         "release: error: /metadata/component: must have required property name\n", result.stderr)
+        self.assertEqual([], os.listdir(parent))
+
     def test_refusals_leave_the_output_folder_as_it_was(self):
         cases = [
             ("wrong password", ["--sign", self.p12, "--password-file", self.wrong_password, "--no-timestamp"], None,
