@@ -65,22 +65,30 @@ def shown(path):
     return path.encode("utf-8", "surrogateescape").decode("utf-8", "backslashreplace")
 
 
-def check_label(label):
+def label_problems(label):
+    """What is wrong with the label, each problem a line; empty when it is fit."""
     if not label.strip(" "):
-        raise MediumError("the label %r is empty; give --label letters, digits, blanks, _ or -" % label)
+        return ["the label %r is empty; give --label letters, digits, blanks, _ or -" % label]
+    problems = []
     if len(label) > LABEL_CHARACTERS:
-        raise MediumError("the label %r has %d characters; a disc's label holds at most %d"
-                          % (label, len(label), LABEL_CHARACTERS))
-    for character in label:
-        if not (character.isascii() and (character.isalnum() or character in " _-")):
-            raise MediumError("the label %r holds %r; a label takes only letters, digits, blank, _ and -"
-                              % (label, character))
+        problems.append("the label %r has %d characters; a disc's label holds at most %d"
+                        % (label, len(label), LABEL_CHARACTERS))
+    # Every character the label may not hold, once each: a publisher fixes them all at once.
+    refused = [character for character in dict.fromkeys(label)
+               if not (character.isascii() and (character.isalnum() or character in " _-"))]
+    if refused:
+        problems.append("the label %r holds %s; a label takes only the ASCII letters A-Z and a-z, the digits "
+                        "0-9, blank, _ and -" % (label, ", ".join(repr(character) for character in refused)))
+    return problems
 
 
 def primary_label(label):
     """The label as the primary volume descriptor holds it: ISO 9660's
     d-characters, A-Z, 0-9 and _ (a blank or - becomes _)."""
     return label.upper().replace(" ", "_").replace("-", "_")
+
+
+EPOCH_PROBLEM = "SOURCE_DATE_EPOCH=%r is not a number of seconds since 1970"
 
 
 def media_time(environment):
@@ -91,12 +99,12 @@ def media_time(environment):
     if value is None:
         return EARLIEST_TIME
     if not value.isdigit():
-        raise MediumError("SOURCE_DATE_EPOCH=%r is not a number of seconds since 1970" % value)
+        raise MediumError(EPOCH_PROBLEM % value)
     return min(max(int(value), EARLIEST_TIME), LATEST_TIME) // 2 * 2
 
 
-def check_name(name, path):
-    """Refuses a name that Windows or the disc's Joliet names would not hold as it is."""
+def name_problem(name, path):
+    """Why Windows or the disc's Joliet names would not hold the name as it is, or None."""
     problem = None
     for character in name:
         if character in FORBIDDEN_CHARACTERS:
@@ -113,8 +121,7 @@ def check_name(name, path):
         problem = "has %d characters; the disc's Joliet names hold at most %d" % (len(name), JOLIET_NAME_CHARACTERS)
     if problem is None and name.split(".")[0].rstrip(" ").upper() in DEVICE_NAMES:
         problem = "is a device name on Windows, which no file can have"
-    if problem:
-        raise MediumError("%s: the name %s" % (shown(path), problem))
+    return "%s: the name %s" % (shown(path), problem) if problem else None
 
 
 def joliet_path_bytes(names):
@@ -124,54 +131,61 @@ def joliet_path_bytes(names):
 
 
 def installer_tree(folder):
-    """Every file and folder below the installer folder, sorted, as Entry
-    records; refuses anything that would not reach Windows as it is."""
+    """(every file and folder below the installer folder, sorted, as Entry
+    records; every problem found, each a line): a problem is anything that
+    would not reach Windows as it is."""
     if not os.path.exists(folder):
-        raise MediumError("the installer folder %s does not exist" % shown(folder))
+        return [], ["the installer folder %s does not exist" % shown(folder)]
     if not os.path.isdir(folder):
-        raise MediumError("the installer folder %s is not a folder" % shown(folder))
-    entries = []
-    try:
-        walk(os.fsencode(folder), (), entries)
-    except OSError as error:
-        raise MediumError("cannot read %s: %s" % (shown(error.filename or folder), error.strerror))
+        return [], ["the installer folder %s is not a folder" % shown(folder)]
+    entries, problems = [], []
+    walk(os.fsencode(folder), (), entries, problems)
     installers = [entry for entry in entries if len(entry.names) == 1 and not entry.is_folder
                   and entry.names[0].lower() == INSTALLER.lower()]
     if not installers:
-        raise MediumError("the installer folder %s holds no %s at its top" % (shown(folder), INSTALLER))
-    return entries
+        problems.append("the installer folder %s holds no %s at its top" % (shown(folder), INSTALLER))
+    return entries, problems
 
 
-def walk(folder, names, entries):
-    with os.scandir(folder) as scan:
-        children = sorted(scan, key=lambda child: child.name)
+def walk(folder, names, entries, problems):
+    """Adds the entries below folder; notes each problem and goes on, so that one run names them all."""
+    try:
+        with os.scandir(folder) as scan:
+            children = sorted(scan, key=lambda child: child.name)
+    except OSError as error:
+        problems.append("cannot read %s: %s" % (shown(error.filename or folder), error.strerror))
+        return
     seen = {}
     for child in children:
         path = child.path
         try:
             name = child.name.decode("utf-8")
         except UnicodeDecodeError:
-            raise MediumError("%s: the name is not valid UTF-8" % shown(path))
+            problems.append("%s: the name is not valid UTF-8" % shown(path))
+            continue
         details = os.lstat(path)
         kind = kind_of(details.st_mode)
         if kind:
-            raise MediumError("%s is %s; the medium takes only files and folders" % (shown(path), kind))
-        check_name(name, path)
+            problems.append("%s is %s; the medium takes only files and folders" % (shown(path), kind))
+            continue
+        problem = name_problem(name, path)
+        if problem:
+            problems.append(problem)
         length = joliet_path_bytes((INSTALLER_FOLDER,) + names + (name,))
         if length > JOLIET_PATH_BYTES:
-            raise MediumError("%s: the path on the disc is too long for its Joliet names (%d bytes, at most %d)"
-                              % (shown(path), length, JOLIET_PATH_BYTES))
+            problems.append("%s: the path on the disc is too long for its Joliet names (%d bytes, at most %d)"
+                            % (shown(path), length, JOLIET_PATH_BYTES))
         # Windows tells names apart without regard to case.
         folded = windows_case(name)
         if folded in seen:
-            raise MediumError("%s and %s differ only in case, which Windows does not tell apart"
-                              % (shown(seen[folded]), shown(path)))
+            problems.append("%s and %s differ only in case, which Windows does not tell apart"
+                            % (shown(seen[folded]), shown(path)))
         seen[folded] = path
         is_folder = stat.S_ISDIR(details.st_mode)
         entries.append(Entry(names + (name,), path, is_folder, 0 if is_folder else details.st_size,
                              details.st_mtime_ns))
         if is_folder:
-            walk(path, names + (name,), entries)
+            walk(path, names + (name,), entries, problems)
 
 
 def kind_of(mode):
@@ -199,16 +213,21 @@ def sectors(size):
 
 
 def check(setup_folder, label):
-    """Everything that can be judged before the build; returns the installer tree."""
-    check_label(label)
-    media_time(os.environ)  # refuses a SOURCE_DATE_EPOCH that is not a number
-    entries = installer_tree(setup_folder)
+    """Everything that can be judged before the build; returns the installer
+    tree, or raises MediumError naming every problem, one a line."""
+    problems = label_problems(label)
+    if not os.environ.get("SOURCE_DATE_EPOCH", "0").isdigit():
+        problems.append(EPOCH_PROBLEM % os.environ["SOURCE_DATE_EPOCH"])
+    entries, tree_problems = installer_tree(setup_folder)
+    problems += tree_problems
     # The files' own sectors alone: the exact size is known once the executables are built.
     least = SECTOR * sum(sectors(entry.size) for entry in entries)
     if least > SINGLE_LAYER_DVD:
-        raise MediumError("the installer folder %s needs at least %s bytes on a disc, more than a single-layer "
-                          "DVD holds (%s bytes)" % (shown(setup_folder), format(least, ","),
-                                                    format(SINGLE_LAYER_DVD, ",")))
+        problems.append("the installer folder %s needs at least %s bytes on a disc, more than a single-layer "
+                        "DVD holds (%s bytes)" % (shown(setup_folder), format(least, ","),
+                                                  format(SINGLE_LAYER_DVD, ",")))
+    if problems:
+        raise MediumError("\n".join(problems))
     return entries
 
 
@@ -282,6 +301,17 @@ def set_joliet_label(iso, label):
         image.write(label.ljust(16).encode("utf-16-be"))
 
 
+# zipfile writes a name beyond ASCII in UTF-8 and sets the entry's flag that
+# says so (general purpose bit 11). Windows 8 and later unpack such names
+# right, as do 7-Zip and every current unzip; the built-in unzip of Windows XP,
+# Vista and 7 ignores the flag and reads the bytes in the OEM code page, so the
+# names come out garbled there. No choice of bytes serves every code page, so
+# the archive keeps UTF-8, and the release says where it matters.
+ARCHIVE_NAMES_NOTE = ("note: %s holds %d names beyond ASCII (the first: %s), in UTF-8 and flagged as such: Windows "
+                      "8 and later and 7-Zip unpack them right; the built-in unzip of Windows XP, Vista and 7 "
+                      "garbles them, so offer users there the disc image, 7-Zip, or ASCII names")
+
+
 def zip_entry(name, when, is_folder):
     entry = zipfile.ZipInfo(name + ("/" if is_folder else ""), time.gmtime(when)[:6])
     # MS-DOS attributes (folder, or archive as Windows gives a new file): no
@@ -340,6 +370,9 @@ def write(content, setup_folder, label, say):
                                                              shown(setup_folder), INSTALLER_FOLDER))
         write_zip(os.path.join(content, ZIP), content, autorun_text(label), entries, when)
         say("wrote %s (%s bytes)" % (ZIP, format(os.path.getsize(os.path.join(content, ZIP)), ",")))
+        beyond_ascii = [entry.names for entry in entries if not "/".join(entry.names).isascii()]
+        if beyond_ascii:
+            say(ARCHIVE_NAMES_NOTE % (ZIP, len(beyond_ascii), "Pictavera/" + "/".join(beyond_ascii[0])))
     # Both media read the installer folder: a change while they were written would make them differ.
-    if installer_tree(setup_folder) != entries:
+    if installer_tree(setup_folder)[0] != entries:
         raise MediumError("the installer folder %s changed while the media were written" % shown(setup_folder))

@@ -1,78 +1,40 @@
 """Finds a signing key on a PKCS#11 token before anything is built, through the
-token's own module loaded into this process: the module must load and answer,
-the key URI must name exactly one token and one private key on it, and the PIN
-must open the token. The PIN is read from its file here and handed to the
-module directly, so it never passes through a command line, an environment or
-a log; it is tried exactly once, because tokens lock after a few wrong PINs.
+token's own module loaded into this process (with PyKCS11): the module must load
+and answer, the key URI must name exactly one token and one private key on it,
+and the PIN must open the token. The PIN is read from its file here and handed
+to the module directly, so it never passes through a command line, an
+environment or a log; it is tried exactly once, because tokens lock after a
+few wrong PINs, and not at all on a token that reports its last try, a locked
+PIN or a PIN pad of its own.
 
     key = find_key(module_path, key_uri, pin_file)   # a TokenKey, or TokenError raised
-    key.matches(subject_public_key)                  # does a certificate belong to it?
+    key.matches(certificate_public_key)              # does a certificate belong to it?
 """
-import ctypes
+import contextlib
 import os
+import tempfile
 import urllib.parse
 
-from der import der_element
+import PyKCS11
+from cryptography.hazmat.primitives.asymmetric import ec, rsa
+from cryptography.hazmat.primitives.serialization import Encoding, PublicFormat
+from PyKCS11 import (CKA_CLASS, CKA_EC_POINT, CKA_ID, CKA_KEY_TYPE, CKA_LABEL, CKA_MODULUS, CKF_SERIAL_SESSION,
+                     CKF_TOKEN_INITIALIZED, CKK_EC, CKK_RSA, CKO_PRIVATE_KEY, CKO_PUBLIC_KEY, CKR_PIN_INCORRECT,
+                     CKR_PIN_INVALID, CKR_PIN_LEN_RANGE, CKR_USER_ALREADY_LOGGED_IN, CKU_USER)
 
-# What the PKCS#11 standard fixes: result codes, flags, classes, attribute and key types.
-CKR_OK = 0x000
-CKR_PIN_INCORRECT, CKR_PIN_INVALID, CKR_PIN_LEN_RANGE, CKR_PIN_EXPIRED, CKR_PIN_LOCKED = 0xA0, 0xA1, 0xA2, 0xA3, 0xA4
-CKR_USER_ALREADY_LOGGED_IN, CKR_USER_PIN_NOT_INITIALIZED = 0x100, 0x102
-CKR_CRYPTOKI_ALREADY_INITIALIZED = 0x191
-CKF_SERIAL_SESSION = 0x4
-CKF_PROTECTED_AUTHENTICATION_PATH, CKF_TOKEN_INITIALIZED = 0x100, 0x400
-CKF_USER_PIN_FINAL_TRY, CKF_USER_PIN_LOCKED = 0x20000, 0x40000
-CKU_USER = 1
-CKO_PUBLIC_KEY, CKO_PRIVATE_KEY = 2, 3
-CKA_CLASS, CKA_LABEL, CKA_KEY_TYPE, CKA_ID = 0x000, 0x003, 0x100, 0x102
-CKA_MODULUS, CKA_EC_POINT = 0x120, 0x181
-CKK_RSA, CKK_EC = 0x0, 0x3
+import secret_file
+
+# The token's states in which no PIN is tried (PKCS#11's token flags).
+CKF_PROTECTED_AUTHENTICATION_PATH, CKF_USER_PIN_FINAL_TRY, CKF_USER_PIN_LOCKED = 0x100, 0x20000, 0x40000
 KEY_TYPES = {CKK_RSA: "RSA", CKK_EC: "EC"}
-UNAVAILABLE = ctypes.c_ulong(-1).value
+# PyKCS11's own codes for a module that does not load, or lacks the one entry point.
+NOT_LOADED, NO_FUNCTION_LIST = -1, -4
 
 # osslsigncode -readpass reads at most this many bytes of the PIN file.
 PIN_FILE_LIMIT = 4095
 # The URI attributes that name a token and a key, as OpenSSL's PKCS#11 engine reads them.
 TOKEN_ATTRIBUTES = {"token": "label", "manufacturer": "manufacturerID", "model": "model", "serial": "serialNumber"}
 KEY_ATTRIBUTES = {"object", "id", "type"}
-
-CK_ULONG = ctypes.c_ulong
-CK_RV = CK_ULONG
-
-
-class CK_VERSION(ctypes.Structure):
-    _fields_ = [("major", ctypes.c_ubyte), ("minor", ctypes.c_ubyte)]
-
-
-class CK_TOKEN_INFO(ctypes.Structure):
-    _fields_ = [("label", ctypes.c_char * 32), ("manufacturerID", ctypes.c_char * 32), ("model", ctypes.c_char * 16),
-                ("serialNumber", ctypes.c_char * 16), ("flags", CK_ULONG)] \
-        + [(name, CK_ULONG) for name in ("maxSessions", "sessions", "maxRwSessions", "rwSessions", "maxPinLen",
-                                         "minPinLen", "totalPublicMemory", "freePublicMemory",
-                                         "totalPrivateMemory", "freePrivateMemory")] \
-        + [("hardwareVersion", CK_VERSION), ("firmwareVersion", CK_VERSION), ("utcTime", ctypes.c_char * 16)]
-
-
-class CK_ATTRIBUTE(ctypes.Structure):
-    _fields_ = [("type", CK_ULONG), ("pValue", ctypes.c_void_p), ("ulValueLen", CK_ULONG)]
-
-
-# The functions used here, with their places in the module's function list (after its version).
-FUNCTIONS = {
-    "C_Initialize": (0, [ctypes.c_void_p]),
-    "C_Finalize": (1, [ctypes.c_void_p]),
-    "C_GetSlotList": (4, [ctypes.c_ubyte, ctypes.POINTER(CK_ULONG), ctypes.POINTER(CK_ULONG)]),
-    "C_GetTokenInfo": (6, [CK_ULONG, ctypes.POINTER(CK_TOKEN_INFO)]),
-    "C_OpenSession": (12, [CK_ULONG, CK_ULONG, ctypes.c_void_p, ctypes.c_void_p, ctypes.POINTER(CK_ULONG)]),
-    "C_CloseSession": (13, [CK_ULONG]),
-    "C_Login": (18, [CK_ULONG, CK_ULONG, ctypes.c_char_p, CK_ULONG]),
-    "C_Logout": (19, [CK_ULONG]),
-    "C_GetAttributeValue": (24, [CK_ULONG, CK_ULONG, ctypes.POINTER(CK_ATTRIBUTE), CK_ULONG]),
-    "C_FindObjectsInit": (26, [CK_ULONG, ctypes.POINTER(CK_ATTRIBUTE), CK_ULONG]),
-    "C_FindObjects": (27, [CK_ULONG, ctypes.POINTER(CK_ULONG), CK_ULONG, ctypes.POINTER(CK_ULONG)]),
-    "C_FindObjectsFinal": (28, [CK_ULONG]),
-}
-FUNCTION_LIST_LENGTH = 29
 
 
 class TokenError(Exception):
@@ -86,21 +48,27 @@ class TokenKey:
         self.token, self.label, self.key_id, self.key_type = token, label, key_id, key_type
         self.public = public  # RSA: the modulus; EC: the point as the module gives it; None: unknown
 
-    def matches(self, subject_public_key):
-        """Whether a certificate's subjectPublicKey (the BIT STRING's bytes, DER) is this key's:
-        None when this key's public part is not known here."""
+    def matches(self, public_key):
+        """Whether a certificate's public key (a cryptography key) is this key's: None when this
+        key's public part is not known here."""
         if self.public is None:
             return None
-        try:
-            if self.key_type == "RSA":
-                # RSAPublicKey: SEQUENCE { modulus INTEGER, publicExponent INTEGER }
-                _, numbers, _ = der_element(subject_public_key, 0)
-                _, modulus_start, modulus_end = der_element(subject_public_key, numbers)
-                return subject_public_key[modulus_start:modulus_end].lstrip(b"\0") == self.public.lstrip(b"\0")
-            # Modules give the point bare or, as the standard says, wrapped in an OCTET STRING.
-            return self.public in (subject_public_key, der_header(0x04, len(subject_public_key)) + subject_public_key)
-        except (IndexError, ValueError):
+        if self.key_type == "RSA":
+            return isinstance(public_key, rsa.RSAPublicKey) \
+                and public_key.public_numbers().n == int.from_bytes(self.public, "big")
+        if not isinstance(public_key, ec.EllipticCurvePublicKey):
             return False
+        point = public_key.public_bytes(Encoding.X962, PublicFormat.UncompressedPoint)
+        # Modules give the point bare or, as the standard says, as a DER OCTET STRING.
+        return self.public in (point, octet_string(point))
+
+
+def octet_string(content):
+    """content as a DER OCTET STRING."""
+    if len(content) < 0x80:
+        return bytes([0x04, len(content)]) + content
+    size = len(content).to_bytes((len(content).bit_length() + 7) // 8, "big")
+    return bytes([0x04, 0x80 | len(size)]) + size + content
 
 
 def parse_key_uri(uri):
@@ -130,12 +98,11 @@ def read_pin(pin_file):
     """The PIN, as osslsigncode -readpass reads the same file: its bytes without trailing line
     ends or a leading UTF-8 byte-order mark. Refuses a file open to others than its owner."""
     try:
-        mode = os.stat(pin_file).st_mode
+        problem = secret_file.openness(pin_file, "PIN file")
     except OSError:
         raise TokenError("PIN file %s not found" % pin_file)
-    if mode & 0o077:
-        raise TokenError("PIN file %s is open to others than its owner (mode %04o): chmod 600 it"
-                        % (pin_file, mode & 0o7777))
+    if problem:
+        raise TokenError(problem)
     with open(pin_file, "rb") as handle:
         data = handle.read(PIN_FILE_LIMIT + 1)
     if len(data) > PIN_FILE_LIMIT:
@@ -148,58 +115,50 @@ def read_pin(pin_file):
     return pin
 
 
-class Module:
-    """A PKCS#11 module loaded into this process, its functions by name."""
-
-    def __init__(self, path):
-        if not os.path.isfile(path):
-            raise TokenError("PKCS#11 module %s not found" % path)
+@contextlib.contextmanager
+def stderr_captured(said):
+    """What the module loader writes to standard error (file descriptor 2) goes into said[0]
+    instead: its reason belongs in our message, not before it."""
+    with tempfile.TemporaryFile() as capture:
+        saved = os.dup(2)
+        os.dup2(capture.fileno(), 2)
         try:
-            library = ctypes.CDLL(path)
-            get_function_list = library.C_GetFunctionList
-        except OSError as error:
-            raise TokenError("%s is not a PKCS#11 module: it does not load (%s)" % (path, error))
-        except AttributeError:
+            yield
+        finally:
+            os.dup2(saved, 2)
+            os.close(saved)
+            capture.seek(0)
+            said.append(capture.read().decode(errors="replace"))
+
+
+def load(path):
+    """The module loaded and initialised, or TokenError saying why not."""
+    if not os.path.isfile(path):
+        raise TokenError("PKCS#11 module %s not found" % path)
+    library, said = PyKCS11.PyKCS11Lib(), []
+    try:
+        with stderr_captured(said):
+            library.load(path)
+    except PyKCS11.PyKCS11Error as error:
+        if error.value == NO_FUNCTION_LIST:
             raise TokenError("%s is not a PKCS#11 module: it has no C_GetFunctionList" % path)
-        table = ctypes.POINTER(ctypes.c_void_p)()
-        get_function_list.restype = CK_RV
-        get_function_list.argtypes = [ctypes.POINTER(ctypes.POINTER(ctypes.c_void_p))]
-        if get_function_list(ctypes.byref(table)) != CKR_OK or not table:
-            raise TokenError("%s is not a PKCS#11 module: C_GetFunctionList failed" % path)
-        # The list opens with the two version bytes, padded to a pointer; the functions follow.
-        functions = ctypes.cast(table, ctypes.POINTER(ctypes.c_void_p * (FUNCTION_LIST_LENGTH + 1))).contents
-        self.path = path
-        for name, (index, argument_types) in FUNCTIONS.items():
-            if not functions[index + 1]:
-                raise TokenError("%s is not a usable PKCS#11 module: it lacks %s" % (path, name))
-            setattr(self, name, ctypes.CFUNCTYPE(CK_RV, *argument_types)(functions[index + 1]))
-
-    def call(self, name, *arguments, allowed=(CKR_OK,)):
-        result = getattr(self, name)(*arguments)
-        if result not in allowed:
-            raise TokenError("%s: %s failed with %s" % (self.path, name, result_name(result)))
-        return result
-
-
-def result_name(result):
-    names = {value: name for name, value in globals().items() if name.startswith("CKR_")}
-    return names.get(result, "CKR 0x%x" % result)
+        # The loader's line reads "file:line:function() reason".
+        reason = said[0].strip().split(") ", 1)[-1] if said and said[0].strip() else str(error)
+        if error.value == NOT_LOADED:
+            raise TokenError("%s is not a PKCS#11 module: it does not load (%s)" % (path, reason))
+        raise TokenError("%s is not a usable PKCS#11 module: %s" % (path, error))
+    return library
 
 
 def text(field):
-    return field.rstrip(b" \0")
+    return field.rstrip(" \0").encode("utf-8")
 
 
-def matching_tokens(module, fields):
+def matching_tokens(library, path, fields):
     """The one (slot, token info) of an initialised token whose label, maker, model and serial match."""
-    count = CK_ULONG()
-    module.call("C_GetSlotList", 1, None, ctypes.byref(count))
-    slots = (CK_ULONG * max(count.value, 1))()
-    module.call("C_GetSlotList", 1, slots, ctypes.byref(count))
     tokens = []
-    for slot in slots[:count.value]:
-        info = CK_TOKEN_INFO()
-        module.call("C_GetTokenInfo", slot, ctypes.byref(info))
+    for slot in library.getSlotList(tokenPresent=True):
+        info = library.getTokenInfo(slot)
         if info.flags & CKF_TOKEN_INITIALIZED:
             tokens.append((slot, info))
     wanted = {TOKEN_ATTRIBUTES[name]: value for name, value in fields.items() if name in TOKEN_ATTRIBUTES}
@@ -208,45 +167,12 @@ def matching_tokens(module, fields):
     if len(found) != 1:
         labels = ", ".join(repr(text(info.label).decode(errors="replace")) for _, info in tokens) or "none"
         raise TokenError("the key URI names %s token on %s (tokens present: %s)%s"
-                        % ("no" if not found else "more than one", module.path, labels,
+                        % ("no" if not found else "more than one", path, labels,
                            "; add token= or serial=" if found else ""))
     return found[0]
 
 
-def attribute(module, session, handle, kind):
-    """The value of one attribute of an object, as bytes; None when the object has none to show."""
-    template = CK_ATTRIBUTE(kind, None, 0)
-    if module.C_GetAttributeValue(session, handle, ctypes.byref(template), 1) != CKR_OK \
-            or template.ulValueLen == UNAVAILABLE:
-        return None
-    value = ctypes.create_string_buffer(template.ulValueLen)
-    template.pValue = ctypes.cast(value, ctypes.c_void_p)
-    module.call("C_GetAttributeValue", session, handle, ctypes.byref(template), 1)
-    return value.raw[:template.ulValueLen]
-
-
-def find_objects(module, session, match):
-    """Handles of the objects whose attributes equal those in match ({type: bytes})."""
-    values = [ctypes.create_string_buffer(value, len(value)) for value in match.values()]
-    template = (CK_ATTRIBUTE * len(match))(*[CK_ATTRIBUTE(kind, ctypes.cast(value, ctypes.c_void_p), len(value.raw))
-                                              for kind, value in zip(match, values)])
-    module.call("C_FindObjectsInit", session, template, len(match))
-    handles, batch, count = [], (CK_ULONG * 16)(), CK_ULONG()
-    try:
-        while True:
-            module.call("C_FindObjects", session, batch, 16, ctypes.byref(count))
-            if not count.value:
-                return handles
-            handles += batch[:count.value]
-    finally:
-        module.call("C_FindObjectsFinal", session)
-
-
-def ulong_bytes(value):
-    return bytes(CK_ULONG(value))
-
-
-def log_in_once(module, session, info, pin):
+def log_in_once(session, info, pin):
     """One C_Login with the PIN; a wrong PIN stops here, never tried again."""
     token = text(info.label).decode(errors="replace")
     if info.flags & CKF_USER_PIN_LOCKED:
@@ -257,77 +183,71 @@ def log_in_once(module, session, info, pin):
     if info.flags & CKF_PROTECTED_AUTHENTICATION_PATH:
         raise TokenError("token %r takes its PIN on its own keypad; tools/release signs only with a PIN from "
                         "--pin-file" % token)
-    result = module.C_Login(session, CKU_USER, pin, len(pin))
-    if result in (CKR_PIN_INCORRECT, CKR_PIN_INVALID, CKR_PIN_LEN_RANGE):
-        raise TokenError("the PIN in the PIN file is wrong for token %r (%s). It was tried once and not again: "
-                        "tokens lock after a few wrong PINs" % (token, result_name(result)))
-    if result not in (CKR_OK, CKR_USER_ALREADY_LOGGED_IN):
-        raise TokenError("logging in to token %r failed with %s" % (token, result_name(result)))
+    try:
+        session.login(pin, CKU_USER)
+    except PyKCS11.PyKCS11Error as error:
+        if error.value in (CKR_PIN_INCORRECT, CKR_PIN_INVALID, CKR_PIN_LEN_RANGE):
+            raise TokenError("the PIN in the PIN file is wrong for token %r (%s). It was tried once and not "
+                            "again: tokens lock after a few wrong PINs" % (token, PyKCS11.CKR[error.value]))
+        if error.value != CKR_USER_ALREADY_LOGGED_IN:
+            raise TokenError("logging in to token %r failed with %s" % (token, error))
+        return False
+    return True
 
 
 def find_key(module_path, uri, pin_file):
     """The one private key the URI names on the module's token, after one login with the PIN."""
     fields = parse_key_uri(uri)
     pin = read_pin(pin_file)
-    module = Module(module_path)
-    module.call("C_Initialize", None, allowed=(CKR_OK, CKR_CRYPTOKI_ALREADY_INITIALIZED))
+    library = load(module_path)
     try:
-        slot, info = matching_tokens(module, fields)
-        session = CK_ULONG()
-        module.call("C_OpenSession", slot, CKF_SERIAL_SESSION, None, None, ctypes.byref(session))
+        slot, info = matching_tokens(library, module_path, fields)
+        session = library.openSession(slot, CKF_SERIAL_SESSION)
         try:
-            log_in_once(module, session, info, pin)
-            return private_key(module, session, info, fields)
+            logged_in = log_in_once(session, info, pin)
+            try:
+                return private_key(session, info, fields)
+            finally:
+                if logged_in:
+                    session.logout()
         finally:
-            module.C_Logout(session)
-            module.C_CloseSession(session)
+            session.closeSession()
+    except PyKCS11.PyKCS11Error as error:
+        raise TokenError("%s: the token did not answer as PKCS#11 says (%s)" % (module_path, error))
     finally:
-        module.C_Finalize(None)
+        library.lib.C_Finalize()
 
 
-def private_key(module, session, info, fields):
+def attribute(session, handle, kind):
+    """The value of one attribute of an object, as bytes; None when the object has none to show."""
+    value = session.getAttributeValue(handle, [kind], allAsBinary=True)[0]
+    return None if value is None else bytes(value)
+
+
+def private_key(session, info, fields):
     token = text(info.label).decode(errors="replace")
-    match = {CKA_CLASS: ulong_bytes(CKO_PRIVATE_KEY)}
+    match = [(CKA_CLASS, CKO_PRIVATE_KEY)]
     if "object" in fields:
-        match[CKA_LABEL] = fields["object"]
+        match.append((CKA_LABEL, fields["object"].decode("utf-8", "surrogateescape")))
     if "id" in fields:
-        match[CKA_ID] = fields["id"]
-    handles = find_objects(module, session, match)
+        match.append((CKA_ID, fields["id"]))
+    handles = session.findObjects(match)
     if len(handles) != 1:
-        keys = find_objects(module, session, {CKA_CLASS: ulong_bytes(CKO_PRIVATE_KEY)})
-        present = ", ".join("object=%s;id=%s" % (urllib.parse.quote(attribute(module, session, key, CKA_LABEL) or b""),
-                                                 urllib.parse.quote(attribute(module, session, key, CKA_ID) or b""))
+        keys = session.findObjects([(CKA_CLASS, CKO_PRIVATE_KEY)])
+        present = ", ".join("object=%s;id=%s" % (urllib.parse.quote(attribute(session, key, CKA_LABEL) or b""),
+                                                 urllib.parse.quote(attribute(session, key, CKA_ID) or b""))
                             for key in keys) or "none"
         raise TokenError("the key URI names %s private key on token %r (private keys there: %s)"
                         % ("no" if not handles else "more than one", token, present))
     handle = handles[0]
-    label = (attribute(module, session, handle, CKA_LABEL) or b"").decode(errors="replace")
-    key_id = attribute(module, session, handle, CKA_ID) or b""
-    kind = attribute(module, session, handle, CKA_KEY_TYPE)
-    key_type = CK_ULONG.from_buffer_copy(kind).value if kind and len(kind) == ctypes.sizeof(CK_ULONG) else None
+    label = (attribute(session, handle, CKA_LABEL) or b"").decode(errors="replace")
+    key_id = attribute(session, handle, CKA_ID) or b""
+    key_type = session.getAttributeValue(handle, [CKA_KEY_TYPE])[0]
     public = None
     if key_type == CKK_RSA:
-        public = attribute(module, session, handle, CKA_MODULUS)
+        public = attribute(session, handle, CKA_MODULUS)
     elif key_type == CKK_EC:
         # A private EC key does not show its point; the public key with the same ID does.
-        partners = find_objects(module, session, {CKA_CLASS: ulong_bytes(CKO_PUBLIC_KEY), CKA_ID: key_id})
-        point = attribute(module, session, partners[0], CKA_EC_POINT) if len(partners) == 1 else None
-        public = point
+        partners = session.findObjects([(CKA_CLASS, CKO_PUBLIC_KEY), (CKA_ID, key_id)])
+        public = attribute(session, partners[0], CKA_EC_POINT) if len(partners) == 1 else None
     return TokenKey(token, label, key_id, KEY_TYPES.get(key_type, "of type %s" % key_type), public)
-
-
-def der_header(tag, length):
-    if length < 0x80:
-        return bytes([tag, length])
-    size = length.to_bytes((length.bit_length() + 7) // 8, "big")
-    return bytes([tag, 0x80 | len(size)]) + size
-
-
-def subject_public_key(spki):
-    """The key bytes of a DER SubjectPublicKeyInfo: the content of its BIT STRING."""
-    _, content, _ = der_element(spki, 0)
-    _, _, after_algorithm = der_element(spki, content)
-    tag, bits, end = der_element(spki, after_algorithm)
-    if tag != 0x03 or spki[bits] != 0:
-        raise ValueError("no public key bits")
-    return spki[bits + 1:end]

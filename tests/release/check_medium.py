@@ -133,6 +133,56 @@ def check(release, setup_folder, label):
     return problems
 
 
+def medium_trees(release, medium):
+    """{where: tree} of a medium in the release folder, in the form of intended_tree: the image's
+    Joliet and Rock Ridge trees, or the archive's; and the label it carries (the image's Joliet one,
+    None for the archive)."""
+    if medium == ZIP:
+        with zipfile.ZipFile(os.path.join(release, ZIP)) as archive:
+            return {ZIP: archive_tree(archive)}, None
+    image = pycdlib.PyCdlib()
+    image.open(os.path.join(release, ISO))
+    try:
+        trees = {ISO + " (Joliet)": image_tree(image, "joliet_path"), ISO + " (Rock Ridge)": image_tree(image, "rr_path")}
+        label = image.joliet_vd.volume_identifier.decode("utf-16-be").rstrip(" ")
+    finally:
+        image.close()
+    return trees, label
+
+
+def carried_executables(release, medium, executables):
+    """The problems of a medium judged without its installer folder: it must carry the release
+    folder's executables byte for byte, an autorun.inf that starts the launcher, and an installer
+    Pictavera/Setup.exe."""
+    problems = []
+    try:
+        trees, label = medium_trees(release, medium)
+    except Exception as error:  # pycdlib and zipfile raise their own kinds for a damaged file
+        return ["%s: cannot be read (%s)" % (medium, error)]
+    for where, tree in trees.items():
+        for name in executables:
+            if name not in tree:
+                problems.append("%s: %s is missing" % (where, name))
+            elif tree[name] != digest_of_file(os.path.join(release, name)):
+                problems.append("%s: the bytes of %s differ from the release's" % (where, name))
+        if tree.get("Pictavera/Setup.exe") is None:
+            problems.append("%s: Pictavera/Setup.exe is missing" % where)
+        expected = [hashlib.sha256(autorun_text(label)).hexdigest()] if label is not None else [
+            hashlib.sha256(autorun_text(candidate)).hexdigest() for candidate in zip_labels(release)]
+        if tree.get("autorun.inf") not in expected:
+            problems.append("%s: autorun.inf is not the one that starts launcher.exe" % where)
+    return problems
+
+
+def zip_labels(release):
+    """The label the archive's autorun.inf names, as a list of at most one."""
+    with zipfile.ZipFile(os.path.join(release, ZIP)) as archive:
+        if "autorun.inf" not in archive.namelist():
+            return []
+        text = archive.read("autorun.inf").decode("ascii", "replace")
+    return [line[len("label="):] for line in text.split("\r\n") if line.startswith("label=")][:1]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--release", required=True, help="the release folder: the executables and the media")

@@ -25,9 +25,8 @@ import struct
 import sys
 
 import pefile
+from asn1crypto import algos, cms, core
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from der import der_element  # noqa: E402
 
 MACHINES = {"i386": pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"],
             "x86-64": pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]}
@@ -55,10 +54,9 @@ FORBIDDEN_RESOURCES = {RT["RT_MANIFEST"]: "manifest", RT["RT_DIALOG"]: "dialog",
 FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
 SECURITY = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]
 CERTIFICATE_REVISION_2, CERTIFICATE_PKCS_SIGNED_DATA = 0x0200, 0x0002
-# DER of the object identifier of Authenticode's SpcIndirectDataContent, and of the digests it may use.
-SPC_INDIRECT_DATA = bytes.fromhex("060a2b060104018237020104")
-DIGESTS = {bytes.fromhex("2b0e03021a"): "sha1", bytes.fromhex("608648016503040201"): "sha256",
-           bytes.fromhex("608648016503040202"): "sha384", bytes.fromhex("608648016503040203"): "sha512"}
+# The object identifier of Authenticode's SpcIndirectDataContent, and the digests it may use.
+SPC_INDIRECT_DATA = "1.3.6.1.4.1.311.2.1.4"
+DIGESTS = {"sha1", "sha256", "sha384", "sha512"}
 RESOURCES = os.path.join(os.path.dirname(os.path.dirname(HERE)), "resources")
 # What each shipped program carries of its own, by the OriginalFilename of its
 # version block: its icon file and the description Explorer shows for it, so
@@ -257,23 +255,29 @@ def check_version(pe):
     return problems
 
 
+class SpcAttributeTypeAndOptionalValue(core.Sequence):
+    _fields = [("type", core.ObjectIdentifier), ("value", core.Any, {"optional": True})]
+
+
+class SpcIndirectDataContent(core.Sequence):
+    """What an Authenticode signature signs: the file's digest, in a DigestInfo."""
+    _fields = [("data", SpcAttributeTypeAndOptionalValue), ("message_digest", algos.DigestInfo)]
+
+
 def signed_digest(signature):
     """(hash name, digest) that Authenticode's SpcIndirectDataContent in a PKCS#7 signature records."""
-    at = signature.find(SPC_INDIRECT_DATA)
-    if at < 0:
-        raise ValueError("no Authenticode content")
-    _, _, after_type = der_element(signature, at)
-    _, explicit, _ = der_element(signature, after_type)           # [0] EXPLICIT
-    _, content, _ = der_element(signature, explicit)              # SpcIndirectDataContent
-    _, _, after_data = der_element(signature, content)            # SpcAttributeTypeAndOptionalValue
-    _, digest_info, _ = der_element(signature, after_data)        # DigestInfo
-    _, algorithm, after_algorithm = der_element(signature, digest_info)
-    _, oid_start, oid_end = der_element(signature, algorithm)
-    tag, digest_start, digest_end = der_element(signature, after_algorithm)
-    name = DIGESTS.get(signature[oid_start:oid_end])
-    if name is None or tag != 0x04:
+    try:
+        content = cms.ContentInfo.load(signature)["content"]["encap_content_info"]
+        if content["content_type"].dotted != SPC_INDIRECT_DATA:
+            raise ValueError("no Authenticode content")
+        digest = content["content"].parse(SpcIndirectDataContent)["message_digest"]
+        name = digest["digest_algorithm"]["algorithm"].native
+        value = digest["digest"].native
+    except (KeyError, TypeError, AttributeError) as error:
+        raise ValueError("not a PKCS#7 signature (%s)" % error)
+    if name not in DIGESTS:
         raise ValueError("unknown digest")
-    return name, signature[digest_start:digest_end]
+    return name, value
 
 
 def authenticode_digest(pe, data, name, table_start, table_end):

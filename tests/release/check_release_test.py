@@ -166,7 +166,8 @@ class SignedReleaseCheck(unittest.TestCase):
 
     def test_damaged_signature_fails(self):
         stub = self.signed.index(b"This program")
-        authenticode_type = self.signed.index(release.SPC_INDIRECT_DATA, self.table)
+        # The DER of the object identifier of Authenticode's content: one byte of it changed.
+        authenticode_type = self.signed.index(bytes.fromhex("060a2b060104018237020104"), self.table)
         cases = [
             ("a byte of the signed content", self.changed(stub, b"t"), "signature broken: the file's sha256"),
             ("certificate revision", self.changed(self.table + 4, struct.pack("<H", 0x0100)),

@@ -130,8 +130,17 @@ class Medium(unittest.TestCase):
             self.assertIn("Lisez-moi.txt", [name for _, _, files in image.walk(joliet_path="/") for name in files])
         finally:
             image.close()
-        self.assertEqual(["wrote Pictavera.iso", "wrote Pictavera.zip"],
+        self.assertEqual(["wrote Pictavera.iso", "wrote Pictavera.zip", "note: Pictavera.zip"],
                          [" ".join(message.split()[:2]) for message in self.messages])
+        # Names beyond ASCII are UTF-8 with the entry's flag (bit 11) that says so, and the release
+        # says which Windows unzip garbles them; ASCII names carry no flag.
+        self.assertIn("holds 6 names beyond ASCII (the first: Pictavera/Lang/Fran\u00e7ais), in UTF-8 and flagged "
+                      "as such: Windows 8 and later and 7-Zip unpack them right; the built-in unzip of Windows XP, "
+                      "Vista and 7 garbles them", self.messages[2])
+        with zipfile.ZipFile(os.path.join(self.release, medium.ZIP)) as archive:
+            flagged = {entry.filename: bool(entry.flag_bits & 0x800) for entry in archive.infolist()}
+        self.assertIn("Pictavera/Lang/\u4e2d\u6587/\u8bf4\u660e.txt", flagged)
+        self.assertEqual({name: not name.isascii() for name in flagged}, flagged)
 
     def test_the_checks_catch_a_wrong_medium(self):
         damaged = os.path.join(self.scratch, "damaged")
@@ -306,7 +315,7 @@ class ReleaseWithMedium(unittest.TestCase):
         finally:
             server.close()
         self.assertEqual(0, result.returncode, result.stdout + result.stderr)
-        shipped = sorted(medium.MEDIA + medium.EXECUTABLES)
+        shipped = sorted(medium.MEDIA + medium.EXECUTABLES + ("Pictavera.cdx.json",))
         self.assertEqual(sorted(shipped + ["SHA256SUMS"]), sorted(os.listdir(output)))
         with open(os.path.join(output, "SHA256SUMS")) as sums:
             self.assertEqual(["%s  %s" % (sha256(os.path.join(output, name)), name) for name in sorted(shipped)],
@@ -330,8 +339,31 @@ class ReleaseWithMedium(unittest.TestCase):
             with open(os.path.join(output, "SHA256SUMS")) as handle:
                 sums.append(handle.read())
         self.assertEqual(sums[0], sums[1])
-        self.assertEqual(["Pictavera.iso", "Pictavera.zip", "launcher-explain.exe", "launcher.exe"],
+        self.assertEqual(["Pictavera.cdx.json", "Pictavera.iso", "Pictavera.zip", "launcher-explain.exe",
+                          "launcher.exe"],
                          [line.split()[1] for line in sums[0].splitlines()])
+
+    def test_every_problem_is_named_in_one_run(self):
+        folder = os.path.join(self.scratch, "many-problems")
+        for name in ("Data/aux.txt", "Data/readme.txt", "Data/README.TXT", "a;b.txt", "Tools/Setup.exe"):
+            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+            open(os.path.join(folder, name), "w").close()
+        os.symlink("a;b.txt", os.path.join(folder, "link"))
+        parent = os.path.join(self.scratch, "many-problems-release")
+        result = release_tool(os.path.join(parent, "dist"), os.path.join(parent, "build"), "--medium", folder,
+                              "--label", "\u00c9t\u00e9 2024!")
+        self.assertEqual(1, result.returncode)
+        self.assertEqual(sorted([
+            "the label '\u00c9t\u00e9 2024!' holds '\u00c9', '\u00e9', '!'; a label takes only the ASCII letters A-Z "
+            "and a-z, the digits 0-9, blank, _ and -",
+            "%s/Data/aux.txt: the name is a device name on Windows, which no file can have" % folder,
+            "%s/Data/README.TXT and %s/Data/readme.txt differ only in case, which Windows does not tell apart"
+            % (folder, folder),
+            "%s/a;b.txt: the name holds ';', which the disc's Joliet names cannot record" % folder,
+            "%s/link is a symbolic link; the medium takes only files and folders" % folder,
+            "the installer folder %s holds no Setup.exe at its top" % folder]),
+            sorted(line[len("release: error: "):] for line in result.stderr.splitlines()))
+        self.assertFalse(os.path.exists(parent))
 
     def test_refusals_leave_the_output_folder_as_it_was(self):
         numbers = itertools.count()
@@ -410,9 +442,10 @@ class ReleaseWithMedium(unittest.TestCase):
             ("label of 17 characters", folder_with, ["--label", "A" * 17],
              "the label 'A{17}' has 17 characters; a disc's label holds at most 16"),
             ("label with another character", folder_with, ["--label", "Disc!"],
-             "the label 'Disc!' holds '!'; a label takes only letters, digits, blank, _ and -"),
-            ("label with a letter beyond ASCII", folder_with, ["--label", "D\u00edsc"],
-             "the label 'D\u00edsc' holds '\u00ed'"),
+             "the label 'Disc!' holds '!'; a label takes only the ASCII letters A-Z and a-z, the digits 0-9, "
+             "blank, _ and -"),
+            ("label with letters beyond ASCII", folder_with, ["--label", "D\u00e9sir\u00e9!"],
+             "the label 'D\u00e9sir\u00e9!' holds '\u00e9', '!'; a label takes only the ASCII letters"),
             ("larger than a single-layer DVD", lambda: sparse(medium.SINGLE_LAYER_DVD), [],
              "the installer folder .* needs at least 4,700,000,256 bytes on a disc, more than a single-layer DVD "
              "holds \\(4,700,000,000 bytes\\)"),

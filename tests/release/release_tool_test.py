@@ -12,9 +12,12 @@ the certificate comes before building.
 
     release_tool_test.py --scratch DIR
 """
+import ast
 import glob
 import hashlib
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -23,6 +26,7 @@ import time
 import unittest
 
 import pefile
+from cryptography import x509
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -35,6 +39,7 @@ import throwaway_signing  # noqa: E402
 SCRATCH = None
 # What a release holds beside SHA256SUMS, and how each file is checked.
 SHIPPED = {"launcher.exe": "gui", "launcher-explain.exe": "console"}
+BOM = "Pictavera.cdx.json"
 # DER of the object identifier under which a signature carries an RFC 3161 time stamp.
 TIME_STAMP_TOKEN = bytes.fromhex("060a2b060104018237030301")
 
@@ -76,8 +81,11 @@ class ReleaseTool(unittest.TestCase):
         cls.p12, cls.password = throwaway_signing.make_certificate(certificates, "good")
         cls.expired_p12, cls.expired_password = throwaway_signing.make_certificate(certificates, "old", expired=True)
         cls.wrong_password = os.path.join(certificates, "wrong.password")
-        with open(cls.wrong_password, "w") as handle:
+        with open(os.open(cls.wrong_password, os.O_WRONLY | os.O_CREAT, 0o600), "w") as handle:
             handle.write("not the password\n")
+        cls.open_password = os.path.join(certificates, "open.password")
+        shutil.copyfile(cls.password, cls.open_password)
+        os.chmod(cls.open_password, 0o644)
         cls.fake_bin = os.path.join(SCRATCH, "fake-bin")
         os.makedirs(cls.fake_bin)
         fake = os.path.join(cls.fake_bin, "osslsigncode")
@@ -96,10 +104,40 @@ class ReleaseTool(unittest.TestCase):
 
     def assertGoodRelease(self, result, output):
         self.assertEqual(0, result.returncode, result.stdout + result.stderr)
-        self.assertEqual(sorted(["SHA256SUMS"] + list(SHIPPED)), sorted(os.listdir(output)))
+        self.assertEqual(sorted(["SHA256SUMS", BOM] + list(SHIPPED)), sorted(os.listdir(output)))
         with open(os.path.join(output, "SHA256SUMS")) as sums:
             listed = sorted(sums.read().splitlines())
-        self.assertEqual(sorted("%s  %s" % (sha256(os.path.join(output, name)), name) for name in SHIPPED), listed)
+        self.assertEqual(sorted("%s  %s" % (sha256(os.path.join(output, name)), name) for name in list(SHIPPED) + [BOM]),
+                         listed)
+        # The bill of materials names each executable as shipped (signed or not), the one version
+        # number and the commit, and the CycloneDX library found it valid.
+        self.assertIn("release: wrote %s: the CycloneDX validator says valid" % BOM, result.stdout)
+        with open(os.path.join(output, BOM)) as handle:
+            document = json.load(handle)
+        version = ".".join(str(number) for number in check_release.EXPECTED_VERSION)
+        self.assertEqual(("Pictavera", version, "Velmora"), (document["metadata"]["component"]["name"],
+                         document["metadata"]["component"]["version"],
+                         document["metadata"]["component"]["supplier"]["name"]))
+        described = {item["name"]: item["value"] for item in document["metadata"]["component"]["properties"]}
+        head = subprocess.run(["git", "-C", ROOT, "rev-parse", "HEAD"], capture_output=True, text=True).stdout.strip()
+        self.assertEqual(head, described["velmora:release:commit"])
+        executables = {component["name"]: component for component in document["components"]
+                       if component["type"] == "application"}
+        self.assertEqual(sorted(SHIPPED), sorted(executables))
+        signed = "signed launcher.exe" in result.stdout
+        for name, component in executables.items():
+            self.assertEqual([{"alg": "SHA-256", "content": sha256(os.path.join(output, name))}], component["hashes"])
+            self.assertEqual([{"name": "velmora:release:signed", "value": "yes" if signed else "no"}],
+                             component["properties"])
+            self.assertEqual(version, component["version"])
+        # What the linker took from the toolchain, with the Debian packages it came from.
+        runtime = {component["name"]: component for component in document["components"]
+                   if component["type"] == "library"}
+        self.assertEqual({"mingw-w64-i686-dev", "gcc-mingw-w64-i686-win32"}, set(runtime))
+        self.assertEqual([{"expression": "ZPL-2.1"}], runtime["mingw-w64-i686-dev"]["licenses"])
+        linked = [item["value"] for item in runtime["mingw-w64-i686-dev"]["properties"]]
+        self.assertIn("crt2.o", linked)
+        self.assertTrue(any(value.startswith("libmingw32.a (") for value in linked), linked)
         for name, subsystem in SHIPPED.items():
             with open(os.path.join(output, name), "rb") as handle:
                 self.assertEqual([], check_release.check(handle.read(), "i386", subsystem), name)
@@ -140,22 +178,69 @@ class ReleaseTool(unittest.TestCase):
                         "-out", unsigned], check=True, stdout=subprocess.DEVNULL)
         self.assertEqual(sha256(os.path.join(SCRATCH, "build", "launcher.exe")), sha256(unsigned))
 
-    def test_signed_release_with_a_time_stamp(self):
-        server = throwaway_signing.TimeStampServer(os.path.join(SCRATCH, "time-stamp-server"))
+    def release_stamped(self, name, answers=None):
+        """tools/release signed with a throwaway certificate and time-stamped by a local server that
+        answers `answers` requests (all, when None); returns the run, the output folder and the server."""
+        server = throwaway_signing.TimeStampServer(os.path.join(SCRATCH, "time-stamp-server-" + name), answers=answers)
         try:
             # The server's certificate travels in the PKCS#12 file, so verification trusts it.
-            p12, password = throwaway_signing.make_certificate(os.path.join(SCRATCH, "certificates"), "stamped",
+            p12, password = throwaway_signing.make_certificate(os.path.join(SCRATCH, "certificates"), name,
                                                                extra_certificates=server.certificate)
-            output = os.path.join(SCRATCH, "stamped", "dist")
+            output = os.path.join(SCRATCH, name, "dist")
+            os.makedirs(os.path.dirname(output))
             result = self.release(output, "--sign", p12, "--password-file", password, "--timestamp", server.url)
         finally:
             server.close()
+        return result, output, server
+
+    def test_signed_release_with_a_time_stamp(self):
+        result, output, server = self.release_stamped("stamped")
         data = self.assertGoodRelease(result, output)
         self.assertIn("signed launcher.exe (SHA-256, time stamp from %s)" % server.url, result.stdout)
         self.assertIn("signature of launcher.exe verifies", result.stdout)
-        self.assertEqual(len(SHIPPED), server.requests)
+        # One request to try the server before building, then one a signature.
+        self.assertIn("the time-stamp server %s answers" % server.url, result.stdout)
+        self.assertEqual(1 + len(SHIPPED), server.requests)
         table = pefile.PE(data=data).OPTIONAL_HEADER.DATA_DIRECTORY[check_release.SECURITY].VirtualAddress
         self.assertIn(TIME_STAMP_TOKEN, data[table:])
+
+    def test_a_time_stamp_server_that_refuses_stops_the_run_before_building(self):
+        result, output, server = self.release_stamped("stamp-refused", answers=0)
+        self.assertEqual(1, result.returncode)
+        self.assertEqual("release: error: the time-stamp server %s refused a time stamp (HTTP 503 gone): check the "
+                         "URL (your certificate authority's documentation names it), the network and any proxy, or "
+                         "sign without a time stamp with --no-timestamp\n" % server.url, result.stderr)
+        self.assertNotIn("building", result.stdout)
+        self.assertEqual([], os.listdir(os.path.dirname(output)))
+
+    def test_a_time_stamp_server_that_stops_answering_is_named_in_our_words(self):
+        # It answers the request before the build, and no request after.
+        result, output, server = self.release_stamped("stamp-gone", answers=1)
+        self.assertEqual(1, result.returncode)
+        self.assertIn("the time-stamp server %s answers" % server.url, result.stdout)
+        self.assertIn("building", result.stdout)
+        self.assertRegex(result.stderr, "^release: error: signing launcher(-explain)?\\.exe failed: the time-stamp "
+                                        "server %s did not give a time stamp this time, though it answered before "
+                                        "the build; run again later, or sign without a time stamp with "
+                                        "--no-timestamp\n$" % re.escape(server.url))
+        self.assertEqual([], os.listdir(os.path.dirname(output)))
+
+    def test_a_bill_of_materials_the_validator_rejects_is_not_handed_over(self):
+        # A node that runs the validator and reports a fault in whatever it is given.
+        fake = os.path.join(SCRATCH, "fake-node")
+        os.makedirs(fake)
+        with open(os.path.join(fake, "node"), "w") as handle:
+            handle.write("#!/bin/sh\necho '/metadata/component: must have required property name'\nexit 1\n")
+        os.chmod(os.path.join(fake, "node"), 0o755)
+        parent = os.path.join(SCRATCH, "bom-rejected")
+        os.makedirs(parent)
+        result = subprocess.run([os.path.join(ROOT, "tools", "release"), "--output", os.path.join(parent, "dist"),
+                                 "--build-dir", os.path.join(SCRATCH, "build")], capture_output=True, text=True,
+                                env=dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"]))
+        self.assertEqual(1, result.returncode)
+        self.assertEqual("release: error: Pictavera.cdx.json is not valid CycloneDX 1.6:\n"
+                         "release: error: /metadata/component: must have required property name\n", result.stderr)
+        self.assertEqual([], os.listdir(parent))
 
     def test_refusals_leave_the_output_folder_as_it_was(self):
         cases = [
@@ -176,8 +261,14 @@ class ReleaseTool(unittest.TestCase):
              "newer subsystem", "release checks failed on launcher(-explain)?\\.exe as signed"),
             ("time-stamp server unreachable", ["--sign", self.p12, "--password-file", self.password,
                                                "--timestamp", "http://127.0.0.1:9/"], None,
-             "signing launcher(-explain)?\\.exe failed"),
+             "the time-stamp server http://127.0.0.1:9/ did not answer \\(.*Connection refused\\): check the URL"),
+            ("password file others can read", ["--sign", self.p12, "--password-file", self.open_password,
+                                               "--no-timestamp"], None,
+             "password file .*open.password is open to others than its owner \\(mode 0644\\): chmod 600 it"),
         ]
+        # Refusals that need nothing built come before the build.
+        before_building = {"wrong password", "expired certificate", "missing certificate", "no word on the time stamp",
+                           "time-stamp server unreachable", "password file others can read"}
         for what, options, fault, message in cases:
             with self.subTest(what=what):
                 parent = os.path.join(SCRATCH, "refused", what.replace(" ", "-"))
@@ -188,6 +279,9 @@ class ReleaseTool(unittest.TestCase):
                 result = self.release(output, *options, fault=fault)
                 self.assertNotEqual(0, result.returncode)
                 self.assertRegex(result.stderr, "(?m)^release: error: .*" + message)
+                self.assertNotIn("Traceback", result.stderr)
+                if what in before_building:
+                    self.assertNotIn("building", result.stdout)
                 self.assertEqual(["dist"], os.listdir(parent))
                 self.assertEqual(["SHA256SUMS"], os.listdir(output))
                 with open(os.path.join(output, "SHA256SUMS")) as handle:
@@ -210,6 +304,54 @@ class ReleaseTool(unittest.TestCase):
                 self.assertEqual(["notes.txt"], os.listdir(foreign))
                 self.assertFalse(os.path.exists(os.path.join(SCRATCH, "foreign-dist")))
 
+    def test_refuses_folders_that_the_run_would_delete_before_touching_any(self):
+        """The build folder is emptied and the output folder replaced: an installer folder or an output
+        folder in one of them, or an output folder in the installer folder, is refused before anything
+        is built or removed, with the two folders named."""
+        base = os.path.join(SCRATCH, "overlap")
+        build, setup_in_build = os.path.join(base, "build"), os.path.join(base, "build", "SETUP")
+        output, setup_in_output = os.path.join(base, "dist"), os.path.join(base, "dist", "SETUP")
+        setup = os.path.join(base, "SETUP")
+        for folder in (setup_in_build, setup_in_output, setup):
+            os.makedirs(folder)
+            with open(os.path.join(folder, "Setup.exe"), "w") as handle:
+                handle.write("the publisher's installer\n")
+        with open(os.path.join(build, "CMakeCache.txt"), "w") as handle:
+            handle.write("# a build folder\n")
+        before = sorted(os.path.relpath(os.path.join(parent, name), base)
+                        for parent, folders, files in os.walk(base) for name in folders + files)
+        cases = [
+            ("installer folder in the build folder", ["--output", output, "--medium", setup_in_build],
+             "the installer folder .*/build/SETUP lies in the build folder .*/build, which tools/release empties "
+             "first: choose another --medium or --build-dir"),
+            ("output folder in the build folder", ["--output", os.path.join(build, "out")],
+             "the output folder .*/build/out lies in the build folder .*/build, which tools/release empties first"),
+            ("installer folder in the output folder", ["--output", output, "--medium", setup_in_output],
+             "the installer folder .*/dist/SETUP lies in the output folder .*/dist, which tools/release replaces "
+             "at the end"),
+            ("output folder in the installer folder", ["--output", os.path.join(setup, "dist"), "--medium", setup],
+             "the output folder .*/SETUP/dist lies in the installer folder .*/SETUP, which tools/release puts on "
+             "the medium whole"),
+        ]
+        for what, options, message in cases:
+            with self.subTest(what=what):
+                result = subprocess.run([os.path.join(ROOT, "tools", "release"), "--build-dir", build] + options,
+                                        capture_output=True, text=True)
+                self.assertEqual(1, result.returncode, result.stderr)
+                self.assertRegex(result.stderr, "(?m)^release: error: " + message)
+                self.assertNotIn("Traceback", result.stderr)
+                self.assertNotIn("building", result.stdout)
+                self.assertEqual(before, sorted(os.path.relpath(os.path.join(parent, name), base)
+                                                for parent, folders, files in os.walk(base)
+                                                for name in folders + files))
+
+    def test_help_gives_the_whole_description(self):
+        with open(os.path.join(ROOT, "tools", "release")) as handle:
+            description = ast.get_docstring(ast.parse(handle.read()))
+        result = subprocess.run([os.path.join(ROOT, "tools", "release"), "--help"], capture_output=True, text=True)
+        self.assertEqual(0, result.returncode)
+        self.assertIn(" ".join(description.split()), " ".join(result.stdout.split()))
+
     def test_installs_only_what_a_release_needs(self):
         # On a machine that lacks every package (a stand-in dpkg-query says so), what would
         # tools/release have apt-get install, and what would tools/test (install-deps alone)?
@@ -224,9 +366,10 @@ class ReleaseTool(unittest.TestCase):
         environment = dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"])
         release = ["--sign", self.p12 + ".missing", "--password-file", self.password, "--no-timestamp"]
         release_needs = {"g++-mingw-w64-i686-win32", "binutils-mingw-w64-i686", "cmake", "ninja-build",
-                         "osslsigncode", "openssl", "libengine-pkcs11-openssl", "python3-pefile"}
+                         "osslsigncode", "openssl", "libengine-pkcs11-openssl", "python3-pefile", "python3-pykcs11",
+                         "python3-cryptography", "python3-asn1crypto"}
         only_for_tests = {"wine", "wine64", "qemu-system-x86", "debootstrap", "softhsm2", "opensc",
-                          "g++-mingw-w64-x86-64-win32", "clang", "googletest"}
+                          "g++-mingw-w64-x86-64-win32", "clang", "googletest", "python3-pil"}
         for what, command in (("tools/release", [os.path.join(ROOT, "tools", "release"), "--output",
                                                  os.path.join(fake, "dist")] + release),
                               ("tools/install-deps", [os.path.join(ROOT, "tools", "install-deps")])):
@@ -375,8 +518,11 @@ class TokenSigning(unittest.TestCase):
         self.assertIn("signing key: RSA key 'signer' (id 01) on token 'release test', the PIN accepted", stdout)
         self.assertIn("signed launcher.exe (SHA-256, time stamp from %s)" % server.url, stdout)
         self.assertIn("signature of launcher.exe verifies", stdout)
-        self.assertNotIn("warning", stderr)
-        self.assertEqual(len(SHIPPED), server.requests)
+        # No warning but the one a working tree with uncommitted changes gets.
+        self.assertEqual([], [line for line in stderr.splitlines() if "uncommitted changes" not in line])
+        # One request to try the server before building, then one a signature.
+        self.assertIn("the time-stamp server %s answers" % server.url, result.stdout)
+        self.assertEqual(1 + len(SHIPPED), server.requests)
         table = pefile.PE(data=data).OPTIONAL_HEADER.DATA_DIRECTORY[check_release.SECURITY].VirtualAddress
         self.assertIn(TIME_STAMP_TOKEN, data[table:])
         authorities = os.path.join(SCRATCH, "token", "authorities.pem")
@@ -470,11 +616,9 @@ class TokenSigning(unittest.TestCase):
             with self.subTest(uri=uri):
                 key = pkcs11.find_key(throwaway_signing.SOFTHSM_MODULE, uri, self.token.pin_file)
                 for other_uri, other in ((self.uri, self.cert), (self.ec_uri, self.ec_certificate)):
-                    public = subprocess.run(["openssl", "x509", "-in", other, "-noout", "-pubkey", "-outform", "DER"],
-                                            capture_output=True, check=True).stdout
-                    der = subprocess.run(["openssl", "pkey", "-pubin", "-outform", "DER"], input=public,
-                                         capture_output=True, check=True).stdout
-                    self.assertEqual(other_uri == uri, key.matches(pkcs11.subject_public_key(der)), other)
+                    with open(other, "rb") as handle:
+                        public_key = x509.load_pem_x509_certificate(handle.read()).public_key()
+                    self.assertEqual(other_uri == uri, key.matches(public_key), other)
 
 
 if __name__ == "__main__":

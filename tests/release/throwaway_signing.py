@@ -78,7 +78,8 @@ def make_certificate(folder, name="signer", expired=False, extra_certificates=No
     key = make_key(os.path.join(work, "key.pem"))
     certificate = issue(work, "Throwaway test signer (%s)" % name, key, "code_signing", expired)
     password_file = os.path.join(folder, name + ".password")
-    with open(password_file, "w") as handle:
+    # Readable by its owner only, as tools/release requires of a secret's file.
+    with open(os.open(password_file, os.O_WRONLY | os.O_CREAT, 0o600), "w") as handle:
         handle.write(PASSWORD + "\n")
     p12 = os.path.join(folder, name + ".p12")
     extra = ["-certfile", extra_certificates] if extra_certificates else []
@@ -132,9 +133,10 @@ class Authority:
 class TimeStampServer:
     """An RFC 3161 server on 127.0.0.1 that answers with `openssl ts -reply`, signed by a certificate
     (self.certificate) of the authority given or, without, its own self-signed one. Counts the
-    requests it answered."""
+    requests it answered; after `answers` of them (when given) it answers every request with
+    HTTP 503, as a server that went down."""
 
-    def __init__(self, folder, authority=None):
+    def __init__(self, folder, authority=None, answers=None):
         self.folder = folder
         self.requests = 0
         os.makedirs(folder)
@@ -155,6 +157,9 @@ class TimeStampServer:
 
         class Answer(http.server.BaseHTTPRequestHandler):
             def do_POST(self):
+                if answers is not None and server.requests >= answers:
+                    self.send_error(503, "gone")
+                    return
                 with open(os.path.join(folder, "query.der"), "wb") as query:
                     query.write(self.rfile.read(int(self.headers["Content-Length"])))
                 run(["openssl", "ts", "-reply", "-config", "tsa.cnf", "-queryfile", "query.der",
