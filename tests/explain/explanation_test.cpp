@@ -212,6 +212,16 @@ TEST(Explanation, ExplainsTheMachine)
         {"single-byte code page", [](FakeWindows&) {}, "ANSI code page:", "1252, single-byte"},
         {"Japanese code page", [](FakeWindows& w) { w.ansiCodePage = 932; },
          "ANSI code page:", "932, double-byte: lead bytes 0x81-0x9F, 0xE0-0xFC"},
+        {"lead bytes up to the last byte value",
+         [](FakeWindows& w) {
+             w.ansiCodePage = 57999;
+             CPINFO info = {};
+             info.MaxCharSize = 2;
+             info.LeadByte[0] = 0x81;
+             info.LeadByte[1] = 0xFF;
+             w.codePages[57999] = info;
+         },
+         "ANSI code page:", "57999, double-byte: lead bytes 0x81-0xFF"},
         {"code page from GetCPInfo", [](FakeWindows& w) { w.ansiCodePage = 20932; },
          "ANSI code page:", "20932, double-byte: lead bytes 0x8E, 0xA1-0xFE"},
         {"folder on a disc", [](FakeWindows& w) { w.modulePath = "E:\\Disk1\\Tools\\launch.exe"; },

@@ -1,0 +1,107 @@
+// The text helpers every line of the explanation goes through: numbers, hex,
+// escaped bytes, labels, UTF-16 surrogates, and what a gate would accept,
+// read off its rows.
+#include "explain/text/gate_words.h"
+#include "explain/text/text_sink.h"
+#include "explain/text/wide_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void Collect(void* text, const char* bytes, std::size_t length)
+{
+    static_cast<std::string*>(text)->append(bytes, length);
+}
+
+template <typename Write>
+std::string Text(Write write)
+{
+    std::string text;
+    write(TextSink{&Collect, &text});
+    return text;
+}
+
+TEST(TextSink, WritesNumbersHexAndLabels)
+{
+    EXPECT_EQ("0", Text([](const TextSink& out) { PutNumber(out, 0); }));
+    EXPECT_EQ("4294967295", Text([](const TextSink& out) { PutNumber(out, 4294967295UL); }));
+    EXPECT_EQ("0x05", Text([](const TextSink& out) { PutHexByte(out, 0x05); }));
+    EXPECT_EQ("0xFE", Text([](const TextSink& out) { PutHexByte(out, 0x1FE); }));
+    char text[kLongestNumber];
+    EXPECT_EQ("1F600", std::string(text, FormatHex(0x1F600, 4, text)));
+    EXPECT_EQ("00E9", std::string(text, FormatHex(0xE9, 4, text)));
+    // A label shorter than the value column is padded to it, a longer one gets one blank.
+    EXPECT_EQ("Drive:           ", Text([](const TextSink& out) { PutLabel(out, "Drive:"); }));
+    EXPECT_EQ("Sixteen letters: ", Text([](const TextSink& out) { PutLabel(out, "Sixteen letters:"); }));
+    EXPECT_EQ("Seventeen letters ", Text([](const TextSink& out) { PutLabel(out, "Seventeen letters"); }));
+    EXPECT_EQ("A label of twenty c ", Text([](const TextSink& out) { PutLabel(out, "A label of twenty c"); }));
+}
+
+// Control bytes show as \xNN; every other byte, those of other code pages
+// among them, goes out as it is.
+TEST(TextSink, EscapesControlBytesOnly)
+{
+    const std::string bytes("a\x1F\x20\x7E\x7F\x80\xFF\x00z", 9);
+    EXPECT_EQ(std::string("a\\x1F \x7E\\x7F\x80\xFF\\x00z"),
+              Text([&](const TextSink& out) { PutEscaped(out, bytes.data(), bytes.size()); }));
+}
+
+TEST(WideText, TellsTheHalvesOfASurrogatePair)
+{
+    struct Case {
+        unsigned unit;
+        bool high;
+        bool low;
+    };
+    const Case cases[] = {{0xD7FF, false, false}, {0xD800, true, false}, {0xDBFF, true, false},
+                          {0xDC00, false, true},  {0xDFFF, false, true}, {0xE000, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        EXPECT_EQ(c.high, IsHighSurrogate(static_cast<WCHAR>(c.unit)));
+        EXPECT_EQ(c.low, IsLowSurrogate(static_cast<WCHAR>(c.unit)));
+    }
+}
+
+void PutSimpleVersion(const TextSink& out, const DWORD* version)
+{
+    PutNumber(out, version[0]);
+    Put(out, ".");
+    PutNumber(out, version[1]);
+}
+
+// A gate's words come from its rows whatever their order: the values a
+// number takes alone, joined where they meet.
+TEST(GateWords, ReadsWhatWouldPassOffAnyRows)
+{
+    static const char* const kNames[] = {"major", "minor"};
+    struct Case {
+        const char* what;
+        std::vector<VersionRule> rows;
+        std::string words;
+    };
+    const Case cases[] = {
+        {"values out of order, two meeting",
+         {{{{6, false}, {0, false}}}, {{{3, false}, {0, false}}}, {{{4, false}, {0, false}}}},
+         "with major 3 to 4 or 6"},
+        {"a value and a run from the next one on",
+         {{{{2, true}, {0, false}}}, {{{1, false}, {0, false}}}},
+         "with major 1 or more"},
+        {"two numbers in one row", {{{{7, false}, {5, true}}}}, "as e.g. 7.5"},
+        {"either number alone",
+         {{{{9, false}, {0, true}}}, {{{0, true}, {8, false}}}},
+         "with major 9, or with minor 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const VersionGate gate = {c.rows.data(), static_cast<int>(c.rows.size()), 2};
+        const GateWords words = {&gate, kNames, &PutSimpleVersion};
+        const DWORD version[] = {0, 0};
+        EXPECT_EQ(c.words, Text([&](const TextSink& out) { PutWhatWouldPass(out, words, version); }));
+    }
+}
+
+}  // namespace
