@@ -179,7 +179,7 @@ struct LineCase {
     const char* what;
     Setup setup;
     const char* label;
-    const char* value;
+    std::string value;
     Disc disc = Disc::Whole;
 };
 
@@ -244,6 +244,20 @@ TEST(Explanation, ExplainsTheMachine)
          "Written as:",
          "cut short: the path does not fit 259 bytes and Windows gave only its start; the folder that start names is "
          "not the launcher's, so no installer is started from it, while a registered copy still gets the drive root"},
+        {"no entries without an application key", [](FakeWindows&) {}, "Enumeration:", "(missing)"},
+        {"a launcher without a folder", [](FakeWindows& w) { w.modulePath = "launch.exe"; }, "Folder:", "(none)"},
+        {"the launcher's path cut as Windows XP cuts it",
+         [](FakeWindows& w) {
+             w.modulePath = "D:\\" + std::string(300, 'a') + "\\l.exe";
+             w.cutsPathLikeWindowsXp = true;
+         },
+         "Launcher path:", "D:\\" + std::string(257, 'a')},
+        {"the launcher's path not given as Windows holds it",
+         [](FakeWindows& w) {
+             w.failingService = "GetModuleFileNameW";
+             w.failingOccurrence = -1;
+         },
+         "Launcher path:", "D:\\launcher.exe"},
         {"no application key", [](FakeWindows&) {}, "Application key:",
          "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view): cannot be opened (not found, code 2); no "
          "installed copy is looked for"},
@@ -449,6 +463,21 @@ TEST(Explanation, ShowsOfEachEntryWhatWasReadOfIt)
          {"Entry 0:         \"{8E1C}\"", "  AppName:       \"A\" (a REG_DWORD value, used as it is)",
           "  Written as:    as stored: it is not a string value, so it is not converted",
           "  Verdict:       passed over: the file does not exist"}},
+        {"one byte of another type",
+         [](FakeWindows& w) {
+             w.AddInstallEntry("{8E1C}", "").values["AppName"] = {REG_BINARY, "A"};
+         },
+         {"Entry 0:         \"{8E1C}\"", "  AppName:       \"A\" (a REG_BINARY value, used as it is)",
+          "  Written as:    as stored: it is not a string value, so it is not converted",
+          "  Verdict:       passed over: the file does not exist"}},
+        {"the first type with no name of its own",
+         [](FakeWindows& w) {
+             w.AddInstallEntry("{8E1C}", "").values["AppName"] = {8, std::string(kApp) + '\0'};
+         },
+         {"Entry 0:         \"{8E1C}\"",
+          std::string("  AppName:       \"") + kApp + "\" (a type 8 value, used as it is)",
+          "  Written as:    as stored: it is not a string value, so it is not converted",
+          "  Verdict:       passed over: the file does not exist"}},
         {"a value of an unknown type",
          [](FakeWindows& w) {
              w.AddInstallEntry("{8E1C}", "").values["AppName"] = {42, std::string(kApp) + '\0'};
@@ -482,6 +511,102 @@ TEST(Explanation, AnEntryInTheLastPlaceShowsNothingOfTheOneBefore)
         "  Verdict:       passed over: the entry cannot be opened (access denied, code 5)\n"
         "Enumeration:     ended at index 81 (no more entries, code 259)\n";
     EXPECT_NE(std::string::npos, text.find(last)) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// With exactly as many entries as are kept, every one is shown and none counted.
+TEST(Explanation, ShowsEveryEntryWhenAllAreKept)
+{
+    FakeWindows windows;
+    for (int i = 0; i < 64; ++i) {
+        windows.AddInstallEntry("e" + std::to_string(i), "C:\\missing.exe");
+    }
+    const std::string text = Explain(windows);
+    EXPECT_NE(std::string::npos, text.find("Entry 63:        \"e63\"\n")) << text;
+    EXPECT_EQ("(missing)", ValueOf(text, "...")) << text;
+}
+
+// Whole explanations, line by line, as support reads them.
+TEST(Explanation, ReadsAsAWhole)
+{
+    const std::string head = "What the launcher would do on this machine: its own run, with every start left out.\n\n";
+    const std::string key =
+        "Application key: HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view): cannot be "
+        "opened (not found, code 2); no installed copy is looked for\n";
+    struct Case {
+        const char* what;
+        std::function<void(FakeWindows&)> setup;
+        std::string text;
+    };
+    const std::string cut = "D:\\" + std::string(300, 'a') + "\\l.exe";
+    const Case cases[] = {
+        {"Windows XP, a folder with a blank",
+         [](FakeWindows& w) {
+             w.modulePath = "E:\\my disc\\start.exe";
+             w.versionAnswers = {{156, {5, 1, 2600}}};
+         },
+         head +
+             "Windows version: 5.1 build 2600\n"
+             "Installer start: as a command line: the launcher's Windows 7 gate does not accept 5.1 build 2600; it "
+             "would "
+             "with major version 7 or more, or as e.g. 6.1 build 7000\n"
+             "ANSI code page:  1252, single-byte\n"
+             "Launcher path:   E:\\my disc\\start.exe\n"
+             "Drive:           E:\n"
+             "Folder:          \\my disc\\\n"
+             "Command string:  -runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {E:\\}\n" +
+             key +
+             "Installer:       E:\\my disc\\Pictavera\\Setup.exe, started as a command line\n"
+             "Command line:    \"E:\\my disc\\Pictavera\\Setup.exe\"\n"
+             "\n"
+             "Would start:     E:\\my disc\\Pictavera\\Setup.exe\n"
+             "How:             as a command line\n"
+             "Parameters:      (none)\n"
+             "Working folder:  (not set)\n"},
+        {"the launcher's path cut short", [cut](FakeWindows& w) { w.modulePath = cut; },
+         head +
+             "Windows version: not asked: the run did not come to the installer\n"
+             "ANSI code page:  1252, single-byte\n"
+             "Launcher path:   " +
+             cut.substr(0, 259) +
+             "\n"
+             "Written as:      cut short: the path does not fit 259 bytes and Windows gave only its start; the folder "
+             "that start names is not the launcher's, so no installer is started from it, while a registered copy "
+             "still gets the drive root\n"
+             "Drive:           D:\n"
+             "Folder:          (unknown: the path was cut short)\n"
+             "Command string:  -runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {D:\\}\n" +
+             key +
+             "Installer:       not started: the launcher's own path was cut short, so the folder of the installer "
+             "beside it is unknown\n"
+             "\n"
+             "Would start:     nothing\n"
+             "Reason:          the launcher's own path was cut short, so the folder of the installer beside it is "
+             "unknown\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWindows windows;
+        c.setup(windows);
+        EXPECT_EQ(c.text, Explain(windows));
+    }
+}
+
+// An installer path of 259 bytes with a blank is quoted into 261 and still named whole.
+TEST(Explanation, NamesTheLongestQuotedCommandLineWhole)
+{
+    FakeWindows windows;
+    const std::string folder = "E:\\my disc\\" + std::string(228, 'a') + "\\";
+    windows.modulePath = folder + "l.exe";
+    windows.versionAnswers = {{156, {5, 1, 2600}}};
+    const std::string installer = folder + "Pictavera\\Setup.exe";
+    ASSERT_EQ(259u, installer.size());
+    const std::string text = Explain(windows);
+    EXPECT_EQ(installer, ValueOf(text, "Would start:")) << text;
+    EXPECT_EQ("\"" + installer + "\"", ValueOf(text, "Command line:"));
 }
 
 }  // namespace

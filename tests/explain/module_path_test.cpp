@@ -20,6 +20,7 @@ TEST(LauncherBeside, TakesTheFolderOfThisProgram)
         {L"C:\\Support Tools\\x\\launcher-explain.exe", L"C:\\Support Tools\\x\\launcher.exe"},
         {L"E:/disc/sub\\explain.exe", L"E:/disc/sub\\launcher.exe"},
         {L"explain.exe", L"launcher.exe"},
+        {L"\\explain.exe", L"\\launcher.exe"},
         // As Windows holds them, names need no stepping by code page.
         {L"D:\\dir\\ソx.exe", L"D:\\dir\\launcher.exe"},
         {L"D:\\Účty\\ソ\\explain.exe", L"D:\\Účty\\ソ\\launcher.exe"},

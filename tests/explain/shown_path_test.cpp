@@ -30,6 +30,8 @@ TEST(ShowWidePath, KeepsWhatTheCodePageWritesAndNamesTheRestByCodePoint)
         {"a high surrogate alone", 1252, std::wstring(L"a") + wchar_t(0xD83D) + L"b", 64, "a\\u+D83Db"},
         {"a low surrogate alone", 1252, std::wstring(L"a") + wchar_t(0xDE00) + L"b", 64, "a\\u+DE00b"},
         {"a double-byte character 932 writes", 932, L"D:\\ソ", 64, "D:\\\x83\x5C"},
+        {"a character beyond 16 bits that UTF-8 writes", 65001, std::wstring(L"a") + wchar_t(0xD83D) + wchar_t(0xDE00),
+         64, "a\xF0\x9F\x98\x80"},
         {"cut before a character that does not fit", 1252, L"D:\\Účty", 11, "D:\\\xDA"},
         {"a character that just fits", 1252, L"D:\\Účty", 12, "D:\\\xDA\\u+010D"},
         {"no room at all", 1252, L"D:\\", 1, ""},

@@ -1,6 +1,7 @@
 // The text helpers every line of the explanation goes through: numbers, hex,
 // escaped bytes, labels, UTF-16 surrogates, and what a gate would accept,
 // read off its rows.
+#include "explain/text/bounded_copy.h"
 #include "explain/text/gate_words.h"
 #include "explain/text/text_sink.h"
 #include "explain/text/wide_text.h"
@@ -45,9 +46,31 @@ TEST(TextSink, WritesNumbersHexAndLabels)
 // among them, goes out as it is.
 TEST(TextSink, EscapesControlBytesOnly)
 {
-    const std::string bytes("a\x1F\x20\x7E\x7F\x80\xFF\x00z", 9);
-    EXPECT_EQ(std::string("a\\x1F \x7E\\x7F\x80\xFF\\x00z"),
+    const std::string bytes("\x01\x1F\x20\x7E\x7F\x80\xFF\x00z", 9);
+    EXPECT_EQ(std::string("\\x01\\x1F \x7E\\x7F\x80\xFF\\x00z"),
               Text([&](const TextSink& out) { PutEscaped(out, bytes.data(), bytes.size()); }));
+}
+
+// A bounded copy stops at the source's terminator, at what the source holds,
+// or at the target's room, and always terminates the target.
+TEST(BoundedCopy, NeverWritesPastTheTargetNorReadsPastTheSource)
+{
+    struct Case {
+        const char* source;
+        std::size_t available;
+        std::size_t capacity;
+        std::string copied;
+    };
+    const Case cases[] = {
+        {"abcdef", 6, 4, "abc"}, {"abcdef", 2, 8, "ab"}, {"ab", 6, 8, "ab"}, {"abc", 3, 4, "abc"}, {"abc", 3, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copied);
+        std::string target(c.capacity + 4, '#');
+        CopyBounded(target.data(), c.capacity, c.source, c.available);
+        EXPECT_EQ(c.copied, std::string(target.c_str()));
+        EXPECT_EQ(std::string(4, '#'), target.substr(c.capacity));
+    }
 }
 
 TEST(WideText, TellsTheHalvesOfASurrogatePair)
