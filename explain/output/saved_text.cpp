@@ -13,18 +13,20 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 // units, becomes four.
 constexpr std::size_t kUtf8PerUnit = 3;
 
-bool Fail(SavedText& saved)
+// Keeps the first failure's reason: what comes after it follows from it.
+void Fail(SavedText& saved)
 {
     if (!saved.failed) {
         saved.failed = true;
         saved.error = saved.console->GetLastError();
     }
-    return false;
 }
 
-bool WriteAll(SavedText& saved, const char* bytes, std::size_t count)
+void WriteAll(SavedText& saved, const char* bytes, std::size_t count)
 {
-    return WriteAllBytes(*saved.console, saved.file, bytes, count) || Fail(saved);
+    if (!WriteAllBytes(*saved.console, saved.file, bytes, count)) {
+        Fail(saved);
+    }
 }
 
 // FILE, then ".<process id>.part".
@@ -73,7 +75,7 @@ void PutWide(const ConsoleServices& console, const TextSink& out, const WCHAR* t
 
 }  // namespace
 
-bool BeginSaving(SavedText& saved, const ConsoleServices& console, const WCHAR* target)
+void BeginSaving(SavedText& saved, const ConsoleServices& console, const WCHAR* target)
 {
     saved.console = &console;
     saved.target = target;
@@ -83,14 +85,15 @@ bool BeginSaving(SavedText& saved, const ConsoleServices& console, const WCHAR* 
     if (!NamePartialFile(saved)) {
         saved.failed = true;
         saved.error = static_cast<DWORD>(ERROR_INVALID_NAME);
-        return false;
+        return;
     }
     saved.file =
         console.CreateFileW(saved.partial, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (saved.file == INVALID_HANDLE_VALUE) {
-        return Fail(saved);
+        Fail(saved);
+        return;
     }
-    return WriteAll(saved, kByteOrderMark, sizeof kByteOrderMark - 1);
+    WriteAll(saved, kByteOrderMark, sizeof kByteOrderMark - 1);
 }
 
 void SaveLine(void* context, const char* ansi, std::size_t length, bool ended)

@@ -30,9 +30,10 @@ struct SavedText {
     DWORD error;  // what GetLastError said when it failed
 };
 
-// Creates the partial file beside `target` and writes the byte-order mark.
-// False when it cannot (the reason is kept for PutSaveProblem).
-bool BeginSaving(SavedText& saved, const ConsoleServices& console, const WCHAR* target);
+// Creates the partial file beside `target` and writes the byte-order mark;
+// when it cannot, the reason is kept for PutSaveProblem and nothing more is
+// written.
+void BeginSaving(SavedText& saved, const ConsoleServices& console, const WCHAR* target);
 
 // One line, or part of one, in the ANSI code page, at most kLongestLine bytes
 // (text_lines.h), saved as UTF-8; `ended` adds CR LF. Shaped as a LineSink's

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -209,7 +211,7 @@ TEST(ConsoleOutput, ALineThatCannotBeConvertedEndsTheOutput)
 {
     FakeConsole fake;
     fake.failingService = "MultiByteToWideChar";
-    Write(fake, 1251, "first\nsecond\n");
+    Write(fake, 1251, "x\nsecond\n");
     EXPECT_EQ(L"", fake.screen);
     EXPECT_EQ(0, fake.callCounts["WriteConsoleW"]);
 }
@@ -277,6 +279,96 @@ TEST(ConsoleOutput, ShowsALineOfOneCharacterAndAnEmptyOne)
     saved.outputIsConsole = false;
     Write(saved, 1252, "x\n\ny");
     EXPECT_EQ("x\r\n\r\ny", saved.output);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<std::string, bool>> parts;
+
+void KeepPart(void*, const char* bytes, std::size_t length, bool ended)
+{
+    parts.emplace_back(std::string(bytes, length), ended);
+}
+
+// A line longer than the buffer is handed on in parts cut after a whole
+// character; what is left without a line end is handed on at the finish,
+// and the next text starts afresh.
+TEST(TextLines, CutsALongLineAfterAWholeCharacterAndFinishesWhatIsLeft)
+{
+    const LeadByteSet japanese = LeadBytesOf(932);
+    const std::string fill(kLongestLine - 1, 'a');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::pair<std::string, bool>> parts;
+    };
+    const Case cases[] = {
+        {"a double-byte character across the end of the buffer",
+         fill + "\x83\x5C" + "b\n",
+         {{fill, false},
+          {"\x83\x5C"
+           "b",
+           true}}},
+        {"a double-byte character ending the buffer",
+         fill.substr(1) + "\x83\x5C" + "b\n",
+         {{fill.substr(1) + "\x83\x5C", false}, {"b", true}}},
+        {"a double-byte character first",
+         "\x83\x5C" + fill + "b\n",
+         {{"\x83\x5C" + fill.substr(1), false}, {"ab", true}}},
+        {"text left without a line end", "abc", {{"abc", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        parts.clear();
+        LineSink lines;
+        StartLines(lines, japanese, &KeepPart, nullptr);
+        Put(TextInto(lines), c.text.c_str());
+        FinishLines(lines);
+        EXPECT_EQ(c.parts, parts);
+        parts.clear();
+        Put(TextInto(lines), "d\n");
+        EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"d", true}}), parts) << "starts afresh";
+    }
+}
+
+// A standard output that is closed (INVALID_HANDLE_VALUE) is never written to.
+TEST(ConsoleOutput, NeverWritesToAClosedHandle)
+{
+    FakeConsole fake;
+    fake.invalidHandles.insert(STD_OUTPUT_HANDLE);
+    Write(fake, 1252, "first\n");
+    EXPECT_EQ(0, fake.callCounts["WriteFile"]);
+    EXPECT_EQ(0, fake.callCounts["WriteConsoleW"]);
+    EXPECT_EQ(0, fake.callCounts["GetConsoleMode"]);
+}
+
+// The longest line reaches a console whole, even one that takes a character at a time.
+TEST(ConsoleOutput, WritesTheLongestLineOneCharacterAtATime)
+{
+    FakeConsole fake;
+    fake.consoleTakesAtMost = 1;
+    const std::string longest(kLongestLine, 'x');
+    Write(fake, 1252, longest + "\n");
+    EXPECT_EQ(std::wstring(kLongestLine, L'x') + L"\r\n", fake.screen);
+    FakeConsole pipe;
+    pipe.outputIsConsole = false;
+    pipe.redirectedTakesAtMost = 1;
+    Write(pipe, 1252, "ab\n");
+    EXPECT_EQ("ab\r\n", pipe.output);
+}
+
+// Redirected input longer than one read is read on to the end of its first line.
+TEST(KeepOpen, WaitReadsALineLongerThanOneRead)
+{
+    FakeConsole fake;
+    fake.inputIsConsole = false;
+    fake.input = std::string(100, 'a') + "\nrest";
+    const ConsoleServices console = fake.Services();
+    StandardOutput out = OpenStandardOutput(console, STD_OUTPUT_HANDLE);
+    WaitForEnter(console, out);
+    EXPECT_EQ(fake.input.size(), fake.inputRead) << "two reads, the second holding the line end";
 }
 
 }  // namespace

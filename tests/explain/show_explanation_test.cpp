@@ -1,4 +1,6 @@
 #include "explain/output/show_explanation.h"
+#include "explain/output/saved_text.h"
+#include "explain/output/text_lines.h"
 #include "explain/run/explain_run.h"
 #include "explain/text/explanation.h"
 
@@ -230,7 +232,9 @@ TEST(ShowExplanation, NamesALongFileWholeAndRefusesOneWindowsCannotTake)
 {
     const std::wstring folder = L"C:\\nowhere\\";
     // A character beyond 16 bits whose two units would fall into two pieces of 256.
-    const std::wstring straddling = folder + std::wstring(255 - folder.size(), L'x') + L"\U0001F600" + L"y.txt";
+    // Two units, as Windows holds it, whatever the width of wchar_t here.
+    const std::wstring pair = {wchar_t(0xD83D), wchar_t(0xDE00)};
+    const std::wstring straddling = folder + std::wstring(255 - folder.size(), L'x') + pair + L"y.txt";
     const std::wstring longest = folder + std::wstring(32767 - folder.size(), L'x');
     const std::wstring tooLong = longest + L"x";
     struct Case {
@@ -239,7 +243,7 @@ TEST(ShowExplanation, NamesALongFileWholeAndRefusesOneWindowsCannotTake)
         std::string why;
     };
     const Case cases[] = {
-        {&straddling, "C:\\nowhere\\" + std::string(255 - folder.size(), 'x') + "?y.txt",
+        {&straddling, "C:\\nowhere\\" + std::string(255 - folder.size(), 'x') + "\xF0\x9F\x98\x80y.txt",
          "the folder does not exist, code 3"},
         {&longest, "C:\\nowhere\\" + std::string(32767 - folder.size(), 'x'), "the folder does not exist, code 3"},
         {&tooLong, "C:\\nowhere\\" + std::string(32768 - folder.size(), 'x'), "not a valid name, code 123"},
@@ -249,6 +253,8 @@ TEST(ShowExplanation, NamesALongFileWholeAndRefusesOneWindowsCannotTake)
         Machine m;
         m.console.outputIsConsole = false;
         m.console.errorIsConsole = false;
+        // UTF-8 as the ANSI code page writes the pair only when it is converted whole.
+        m.console.ansiCodePage = c.name == &straddling ? CP_UTF8 : m.console.ansiCodePage;
         EXPECT_EQ(1, m.Show(c.name->c_str()));
         EXPECT_EQ("launcher-explain: the explanation was not saved to " + c.shown + ": " + c.why + "\r\n",
                   m.console.error);
@@ -294,6 +300,58 @@ TEST(EndWithMessage, WaitsOnlyWhenAloneAndReturnsTheExitCode)
         const std::wstring alone = processes == 1 ? L"\r\nPress Enter to close this window.\r\n" : L"";
         EXPECT_EQ(L"launcher-explain: wrong\r\n" + alone, fake.screen);
         EXPECT_EQ(processes == 1 ? 2u : 0u, fake.inputRead);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The text saved line by line: the shortest line and the longest one whole,
+// and after the first refusal nothing more written to the file.
+TEST(SavedText, SavesEveryLineWholeAndStopsAtTheFirstRefusal)
+{
+    {
+        SCOPED_TRACE("the shortest and the longest line");
+        FakeConsole console;
+        const ConsoleServices services = console.Services();
+        SavedText saved;
+        BeginSaving(saved, services, L"C:\\work\\e.txt");
+        const std::string longest(kLongestLine, 'x');
+        SaveLine(&saved, "y", 1, true);
+        SaveLine(&saved, longest.data(), longest.size(), true);
+        SaveLine(&saved, "", 0, true);
+        EXPECT_TRUE(FinishSaving(saved));
+        EXPECT_EQ("\xEF\xBB\xBFy\r\n" + longest + "\r\n\r\n", console.files[L"C:\\work\\e.txt"]);
+    }
+    for (const char* refused : {"WriteFile", "WideCharToMultiByte"}) {
+        SCOPED_TRACE(refused);
+        FakeConsole console;
+        console.failingService = refused;
+        console.failingOccurrence = refused == std::string("WriteFile") ? 1 : 0;
+        const ConsoleServices services = console.Services();
+        SavedText saved;
+        BeginSaving(saved, services, L"C:\\work\\e.txt");
+        SaveLine(&saved, "first", 5, true);
+        SaveLine(&saved, "second", 6, true);
+        EXPECT_FALSE(FinishSaving(saved));
+        EXPECT_EQ(refused == std::string("WriteFile") ? 2 : 1, console.callCounts["WriteFile"])
+            << "nothing is written after the first refusal";
+        EXPECT_TRUE(console.files.empty());
+    }
+}
+
+// The closing command names this program by its path, or by its name where
+// the path cannot be given.
+TEST(ShowExplanation, TheClosingCommandNamesThisProgramWithoutAPath)
+{
+    for (const char* ownPath : {static_cast<const char*>(nullptr), ""}) {
+        Machine m;
+        m.console.input = "\r\n";
+        const ConsoleServices services = m.console.Services();
+        ShowExplanation(services, *m.run, {nullptr, ownPath, nullptr});
+        EXPECT_NE(std::wstring::npos, m.console.screen.find(L"    \"launcher-explain.exe\" --save explanation.txt\r\n"))
+            << (ownPath == nullptr ? "none" : "empty");
     }
 }
 

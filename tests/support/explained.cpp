@@ -51,6 +51,7 @@ std::string Explain(FakeWindows& windows, Disc disc)
     ExpectTidy(windows);
     std::string text;
     WriteExplanation(*run, TextSink{&Collect, &text});
+    EXPECT_EQ('\n', text.empty() ? '\0' : text.back()) << "the last line has its line end";
     return text;
 }
 

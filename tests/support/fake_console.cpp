@@ -105,6 +105,9 @@ HANDLE WINAPI FakeGetStdHandle(DWORD which)
     if (FakeConsole::Current().missingHandles.count(which) != 0) {
         return nullptr;
     }
+    if (FakeConsole::Current().invalidHandles.count(which) != 0) {
+        return INVALID_HANDLE_VALUE;
+    }
     switch (which) {
         case STD_INPUT_HANDLE:
             return kInput;

@@ -42,6 +42,8 @@ public:
     // Standard handles that GetStdHandle answers with none (nullptr), as for a
     // program started without them.
     std::set<DWORD> missingHandles;
+    // ... and those it answers with INVALID_HANDLE_VALUE, as for a closed one.
+    std::set<DWORD> invalidHandles;
     // A pipe: standard input gives at most this many bytes a read, and a
     // redirected output takes at most this many a write; 0: no limit.
     std::size_t inputPiece = 0;
