@@ -259,6 +259,8 @@ TEST(ShowExplanation, NamesALongFileWholeAndRefusesOneWindowsCannotTake)
         EXPECT_EQ("launcher-explain: the explanation was not saved to " + c.shown + ": " + c.why + "\r\n",
                   m.console.error);
         EXPECT_TRUE(m.console.files.empty());
+        EXPECT_EQ(c.name == &tooLong ? 0 : 1, m.console.callCounts["CreateFileW"])
+            << "a name Windows cannot take is not tried";
     }
 }
 

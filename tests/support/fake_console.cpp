@@ -274,6 +274,9 @@ HANDLE WINAPI FakeCreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTR
 {
     FakeConsole& c = FakeConsole::Current();
     const std::wstring path(name);
+    if (Injected("CreateFileW")) {
+        return INVALID_HANDLE_VALUE;
+    }
     if (access != GENERIC_WRITE || disposition != CREATE_NEW) {
         Fail(static_cast<DWORD>(ERROR_ACCESS_DENIED));  // the program only ever creates new files
         return INVALID_HANDLE_VALUE;
