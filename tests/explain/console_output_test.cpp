@@ -317,6 +317,15 @@ TEST(TextLines, CutsALongLineAfterAWholeCharacterAndFinishesWhatIsLeft)
         {"a double-byte character first",
          "\x83\x5C" + fill + "b\n",
          {{"\x83\x5C" + fill.substr(1), false}, {"ab", true}}},
+        {"a full buffer of double-byte characters whose second byte is a lead byte too",
+         [] {
+             std::string pairs;
+             for (std::size_t i = 0; i < kLongestLine / 2; ++i) {
+                 pairs += "\x83\x83";
+             }
+             return pairs + "b\n";
+         }(),
+         {{std::string(kLongestLine, '\x83'), false}, {"b", true}}},
         {"text left without a line end", "abc", {{"abc", false}}},
     };
     for (const Case& c : cases) {

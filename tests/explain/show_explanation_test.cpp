@@ -358,3 +358,43 @@ TEST(ShowExplanation, TheClosingCommandNamesThisProgramWithoutAPath)
 }
 
 }  // namespace
+
+namespace {
+
+// A save name is written in the console's code page piece by piece: a piece
+// of double-byte characters takes two bytes each, and a piece that cannot be
+// converted ends the name there rather than leaving a gap.
+TEST(ShowExplanation, NamesAFileInPiecesOfWholeCharacters)
+{
+    const std::wstring folder = L"C:\\nowhere\\";
+    const std::wstring katakana(200, L'\u30bd');
+    {
+        SCOPED_TRACE("200 double-byte characters in one piece");
+        Machine m;
+        m.console.outputIsConsole = false;
+        m.console.errorIsConsole = false;
+        m.console.ansiCodePage = 932;
+        const std::wstring name = folder + katakana;
+        EXPECT_EQ(1, m.Show(name.c_str()));
+        std::string shown;
+        for (std::size_t i = 0; i < katakana.size(); ++i) {
+            shown += "\x83\x5C";
+        }
+        EXPECT_EQ("launcher-explain: the explanation was not saved to C:\\nowhere\\" + shown +
+                      ": the folder does not exist, code 3\r\n",
+                  m.console.error);
+    }
+    {
+        SCOPED_TRACE("the first piece refused");
+        Machine m;
+        m.console.outputIsConsole = false;
+        m.console.errorIsConsole = false;
+        m.console.failingService = "WideCharToMultiByte";
+        const std::wstring name = folder + std::wstring(300, L'x');
+        EXPECT_EQ(1, m.Show(name.c_str()));
+        EXPECT_EQ("launcher-explain: the explanation was not saved to : the folder does not exist, code 3\r\n",
+                  m.console.error);
+    }
+}
+
+}  // namespace
