@@ -23,7 +23,8 @@ async function main () {
     console.log('cannot read ' + process.argv[2] + ': ' + error.message)
     return 2
   }
-  const validator = new library.Validation.JsonValidator(library.Spec.Version.v1dot6)
+  // CycloneDX 1.6, by the value of the library's own version names.
+  const validator = new library.Validation.JsonValidator('1.6')
   let errors
   try {
     errors = await validator.validate(text)
