@@ -5,8 +5,9 @@
 // run in place of the real one. So the launcher takes the paths it uses from
 // Windows' wide form and writes them in the ANSI code page only where that is
 // exact; otherwise it uses the path's short (8.3) form, when Windows has one
-// that the code page writes exactly, or no path at all. This is the one place
-// that decides.
+// that the code page writes exactly, or the path as Windows holds it through
+// the wide services. This is the one place that decides which ANSI form, if
+// any, names the file.
 #pragma once
 
 #include "launcher/path_buffer.h"
@@ -18,7 +19,8 @@ using WidePathBuffer = WCHAR[kPathBufferSize];
 enum class PathForm {
     Exact,      // the full path, which the ANSI code page writes exactly
     ShortPath,  // the full path cannot be written exactly; its short path can, and is used
-    None,       // neither can: the path is not used
+    None,       // neither can, or whether they can is unknown: the path is not used
+    Wide,       // neither can: the path is used as Windows holds it, through the wide services
 };
 
 // Writes the zero-terminated `wide` in the ANSI code page into `target`.

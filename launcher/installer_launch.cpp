@@ -2,6 +2,7 @@
 
 #include "launcher/compose_path.h"
 #include "launcher/os_version.h"
+#include "launcher/path_services.h"
 
 #include <cstring>
 
@@ -10,6 +11,9 @@ namespace {
 constexpr char kInstallerFolderName[] = "Pictavera";
 constexpr char kInstallerBaseName[] = "Setup";
 constexpr char kInstallerExtension[] = ".exe";
+// The same, joined as Windows holds paths, for the wide route.
+constexpr WCHAR kWideInstallerFolder[] = L"Pictavera\\";
+constexpr WCHAR kWideInstallerFile[] = L"Setup.exe";
 
 }  // namespace
 
@@ -33,6 +37,55 @@ bool QuoteCommandLine(char* target, std::size_t capacity, const char* path)
 
 namespace {
 
+// After a command-line start Windows refused: Vista refuses a program that
+// needs elevation (an installer without a manifest saying otherwise) to every
+// start but the shell's, which asks the user for consent. So that refusal alone
+// is met with one start through the shell, of the path alone as the command
+// line had it; any other refusal stands.
+template <typename Character>
+Outcome AskConsentIfElevationNeeded(const WindowsServices& os, const Character* installerPath)
+{
+    if (os.GetLastError() != static_cast<DWORD>(ERROR_ELEVATION_REQUIRED)) {
+        return Outcome::InstallerStartedAsCommandLine;
+    }
+    ShellStart(os, installerPath, nullptr, static_cast<const Character*>(nullptr));
+    return Outcome::InstallerConsentAsked;
+}
+
+// The installer beside a launcher whose path no ANSI form names, started
+// through the wide services the way the ANSI start would have been.
+Outcome StartInstallerWide(const WindowsServices& os, const LaunchContext& context, bool shellLaunch)
+{
+    WidePathBuffer installerFolder = {};
+    WidePathBuffer installerPath = {};
+    if (!AppendWide(installerFolder, kPathBufferSize, context.wideFolder) ||
+        !AppendWide(installerFolder, kPathBufferSize, kWideInstallerFolder) ||
+        !AppendWide(installerPath, kPathBufferSize, installerFolder) ||
+        !AppendWide(installerPath, kPathBufferSize, kWideInstallerFile)) {
+        return Outcome::InstallerPathTooLong;
+    }
+    if (shellLaunch) {
+        ShellStart(os, installerPath, context.commandParameters, installerFolder);
+        return Outcome::InstallerStartedThroughShell;
+    }
+    // As WinExec starts a command line: the path alone, in quotes, shown
+    // normally, in the launcher's current folder, without waiting for it.
+    WCHAR commandLine[kPathBufferSize + 2] = L"\"";
+    AppendWide(commandLine, sizeof commandLine / sizeof(WCHAR), installerPath);
+    AppendWide(commandLine, sizeof commandLine / sizeof(WCHAR), L"\"");
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(SW_SHOWNORMAL);
+    PROCESS_INFORMATION process = {};
+    if (os.CreateProcessW(nullptr, commandLine, nullptr, nullptr, 0, 0, nullptr, nullptr, &startup, &process) != 0) {
+        os.CloseHandle(process.hThread);
+        os.CloseHandle(process.hProcess);
+        return Outcome::InstallerStartedAsCommandLine;
+    }
+    return AskConsentIfElevationNeeded(os, static_cast<const WCHAR*>(installerPath));
+}
+
 // Starts the installer as LaunchInstaller says, and returns how, or why not.
 Outcome StartInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, LaunchContext& context,
                        const RunReport* report)
@@ -48,6 +101,9 @@ Outcome StartInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, 
     const DWORD numbers[] = {version.major, version.minor, version.build};
     Tell(report, gate, 0, 0, nullptr, numbers);
     const bool shellLaunch = gate == Outcome::ShellGateAccepts;
+    if (context.ownPathForm == PathForm::Wide) {
+        return StartInstallerWide(os, context, shellLaunch);
+    }
 
     PathBuffer installerPath = {};
     PathBuffer installerFolder = {};
@@ -61,7 +117,7 @@ Outcome StartInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, 
         if (!ComposePath(leadBytes, installerFolder, context.drive, context.folder, nullptr, nullptr)) {
             return Outcome::InstallerFolderTooLong;
         }
-        os.ShellExecuteA(nullptr, nullptr, installerPath, context.commandParameters, installerFolder, SW_SHOWNORMAL);
+        ShellStart(os, installerPath, context.commandParameters, installerFolder);
         return Outcome::InstallerStartedThroughShell;
     }
 
@@ -71,8 +127,11 @@ Outcome StartInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, 
     if (!QuoteCommandLine(commandLine, sizeof commandLine, installerPath)) {
         return Outcome::InstallerCommandLineTooLong;
     }
-    os.WinExec(commandLine, SW_SHOWNORMAL);
-    return Outcome::InstallerStartedAsCommandLine;
+    // WinExec answers 31 or less when Windows refused the start.
+    if (os.WinExec(commandLine, SW_SHOWNORMAL) > 31) {
+        return Outcome::InstallerStartedAsCommandLine;
+    }
+    return AskConsentIfElevationNeeded(os, static_cast<const char*>(installerPath));
 }
 
 }  // namespace
@@ -80,5 +139,6 @@ Outcome StartInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, 
 void LaunchInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, LaunchContext& context,
                      const RunReport* report)
 {
-    Tell(report, StartInstaller(os, leadBytes, context, report));
+    const Outcome outcome = StartInstaller(os, leadBytes, context, report);
+    Tell(report, outcome, outcome == Outcome::InstallerConsentAsked ? static_cast<DWORD>(ERROR_ELEVATION_REQUIRED) : 0);
 }

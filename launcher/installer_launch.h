@@ -7,10 +7,13 @@
 #include "launcher/run_report.h"
 #include "platform/windows_services.h"
 
-// Makes at most one start request and does not wait for it. Appends the
-// installer's folder name to `context.folder`. Starts nothing when the
-// launcher's own path was cut short, has no form the ANSI code page writes
-// exactly, or the installer's path would not fit a path buffer: such a path
+// Makes one start request and does not wait for it; a second, through the
+// shell, only when Windows refused the command-line start for want of
+// elevation. Appends the installer's folder name to `context.folder` on the
+// ANSI route. Where no ANSI form names the launcher's folder, starts the
+// installer through the wide services. Starts nothing when the launcher's own
+// path was cut short (Windows gave it whole in no form), was not had as Windows
+// holds it, or the installer's path would not fit a path buffer: such a path
 // would name some other program. Tells `report` how, or why not.
 void LaunchInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, LaunchContext& context,
                      const RunReport* report = nullptr);

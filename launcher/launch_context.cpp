@@ -28,22 +28,29 @@ Outcome ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own)
     own.path[sizeof own.path - 1] = '\0';
     own.found = own.path[0] != '\0';
     own.cut = own.found && count >= sizeof own.path;
-    if (!own.found || own.cut) {
-        return own.found ? Outcome::OwnPathCut : Outcome::OwnPathNone;
+    if (!own.found) {
+        return Outcome::OwnPathNone;
     }
-    WidePathBuffer wide = {};
+    WidePathBuffer& wide = own.widePath;
     const DWORD wideCount = os.GetModuleFileNameW(module, wide, static_cast<DWORD>(kPathBufferSize));
     if (wideCount == 0 || wideCount >= kPathBufferSize) {
+        wide[0] = 0;
+        if (own.cut) {
+            return Outcome::OwnPathCut;
+        }
         // Whether the ANSI path is exact cannot be told, so only its drive is used.
         own.form = PathForm::None;
         ExactDrive(own.path, own.path);
         return Outcome::OwnPathWideUnknown;
     }
+    own.cut = false;
     own.form = ExactAnsiPath(os, wide, own.path);
     if (own.form == PathForm::None) {
+        own.form = PathForm::Wide;
         ExactDrive(wide, own.path);
-        return Outcome::OwnPathNoExactForm;
+        return Outcome::OwnPathWide;
     }
+    wide[0] = 0;
     return own.form == PathForm::Exact ? Outcome::OwnPathExact : Outcome::OwnPathShort;
 }
 
@@ -64,6 +71,9 @@ void FillLaunchContext(const LeadByteSet& leadBytes, const OwnPath& own, LaunchC
     context.ownPathCut = own.cut;
     context.ownPathForm = own.form;
     SplitPath(leadBytes, own.path, context.drive, context.folder);
+    if (own.form == PathForm::Wide) {
+        WideFolderOf(own.widePath, context.wideFolder);
+    }
     if (context.ownPathCut) {
         context.folder[0] = '\0';
     }

@@ -7,6 +7,7 @@
 #include "launcher/lead_bytes.h"
 #include "launcher/path_buffer.h"
 #include "launcher/run_report.h"
+#include "launcher/wide_path.h"
 #include "platform/windows_services.h"
 
 // The command string: the drive goes in place of %s, so a started program
@@ -22,10 +23,12 @@ struct LaunchContext {
     // so `folder` stays empty and no installer is started from it.
     bool ownPathCut;
     // How the launcher's path was written in the ANSI code page. With
-    // PathForm::None no form names the launcher's real folder: `folder` stays
-    // empty, `drive` holds the drive only when it is exact, and no installer
-    // is started from it.
+    // PathForm::Wide no ANSI form names the launcher's real folder: `folder`
+    // stays empty, `drive` holds the drive only when it is exact, and the
+    // installer is started from `wideFolder`. With PathForm::None the path was
+    // not had as Windows holds it either, and no installer is started from it.
     PathForm ownPathForm;
+    WidePathBuffer wideFolder;  // for PathForm::Wide: the folder with its drive, as Windows holds it, "D:\dist\"
 };
 
 // The launcher's own path as the run uses it.
@@ -33,12 +36,15 @@ struct OwnPath {
     bool found;       // Windows gave a path
     bool cut;         // ... cut to the buffer; `path` is then the cut ANSI path, as Windows gave it
     PathForm form;    // how `path` was written, when not cut
-    PathBuffer path;  // the path, its short form, or for PathForm::None the exact drive alone, or empty
+    PathBuffer path;  // the path, its short form, or for PathForm::None and Wide the exact drive alone, or empty
+    WidePathBuffer widePath;  // for PathForm::Wide: the path as Windows holds it
 };
 
 // Fills a zero-filled `own`: asks Windows for the launcher's path, through the
-// ANSI interface and, when that path is not cut, through the wide one, to
-// write it exactly. Returns which of the own-path outcomes it came to.
+// ANSI interface and then through the wide one, to write it exactly. A path
+// cut in ANSI (a double-byte or UTF-8 code page takes more bytes than Windows
+// takes characters) is used when the wide one gives it whole. Returns which of
+// the own-path outcomes it came to.
 Outcome ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own);
 
 // Fills a zero-filled `context` from the launcher's own path, and tells

@@ -1,5 +1,7 @@
 #include "launcher/product_version.h"
 
+#include "launcher/path_services.h"
+
 #include <cstdint>
 
 namespace {
@@ -25,15 +27,16 @@ bool RecordLiesInBlock(const void* block, DWORD blockSize, const void* record, U
 // Reads the version information of `path` into `block` and copies the product
 // version out of its root record. Returns kNoOutcome when it did, else
 // the outcome that says why not.
-Outcome ReadIntoBlock(const WindowsServices& os, const char* path, void* block, DWORD blockSize,
+template <typename Character>
+Outcome ReadIntoBlock(const WindowsServices& os, const Character* path, void* block, DWORD blockSize,
                       ProductVersion& version)
 {
-    if (os.GetFileVersionInfoA(path, 0, blockSize, block) == 0) {
+    if (VersionInfo(os, path, blockSize, block) == 0) {
         return Outcome::VersionUnreadable;
     }
     void* record = nullptr;
     UINT length = 0;
-    if (os.VerQueryValueA(block, "\\", &record, &length) == 0) {
+    if (QueryRootRecord(os, path, block, &record, &length) == 0) {
         return Outcome::VersionNoRootRecord;
     }
     if (!RecordLiesInBlock(block, blockSize, record, length)) {
@@ -49,13 +52,14 @@ Outcome ReadIntoBlock(const WindowsServices& os, const char* path, void* block, 
 
 // ReadProductVersion, returning kNoOutcome when it read the version,
 // else the outcome that says why not.
-Outcome ReadVersion(const WindowsServices& os, const char* path, ProductVersion& version)
+template <typename Character>
+Outcome ReadVersion(const WindowsServices& os, const Character* path, ProductVersion& version)
 {
-    if (path == nullptr || path[0] == '\0') {
+    if (path == nullptr || path[0] == 0) {
         return Outcome::VersionNoPath;
     }
     DWORD unusedHandle = 0;
-    const DWORD blockSize = os.GetFileVersionInfoSizeA(path, &unusedHandle);
+    const DWORD blockSize = VersionInfoSize(os, path, &unusedHandle);
     if (blockSize == 0) {
         return Outcome::VersionNoResource;
     }
@@ -69,12 +73,8 @@ Outcome ReadVersion(const WindowsServices& os, const char* path, ProductVersion&
     return read;
 }
 
-}  // namespace
-
-const VersionGate kProductVersionGate = {kAcceptedProductVersions,
-                                         static_cast<int>(sizeof kAcceptedProductVersions / sizeof(VersionRule)), 4};
-
-int ReadProductVersion(const WindowsServices& os, const char* path, ProductVersion& version, Outcome* failure)
+template <typename Character>
+int ReadProductVersionOf(const WindowsServices& os, const Character* path, ProductVersion& version, Outcome* failure)
 {
     const Outcome read = ReadVersion(os, path, version);
     if (read == kNoOutcome) {
@@ -84,6 +84,21 @@ int ReadProductVersion(const WindowsServices& os, const char* path, ProductVersi
         *failure = read;
     }
     return -1;
+}
+
+}  // namespace
+
+const VersionGate kProductVersionGate = {kAcceptedProductVersions,
+                                         static_cast<int>(sizeof kAcceptedProductVersions / sizeof(VersionRule)), 4};
+
+int ReadProductVersion(const WindowsServices& os, const char* path, ProductVersion& version, Outcome* failure)
+{
+    return ReadProductVersionOf(os, path, version, failure);
+}
+
+int ReadProductVersion(const WindowsServices& os, const WCHAR* path, ProductVersion& version, Outcome* failure)
+{
+    return ReadProductVersionOf(os, path, version, failure);
 }
 
 void ProductVersionNumbers(const ProductVersion& version, DWORD* numbers)

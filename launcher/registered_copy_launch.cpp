@@ -2,6 +2,7 @@
 
 #include "launcher/exact_path.h"
 #include "launcher/path_buffer.h"
+#include "launcher/path_services.h"
 #include "launcher/product_version.h"
 
 #include <algorithm>
@@ -81,11 +82,12 @@ Outcome ReadWideAppName(const WindowsServices& os, HKEY entryKey, WidePathBuffer
 
 // Replaces the string AppName in `appName`, as the ANSI query gave it, by
 // the form of the path that names the real file (the path itself or its short
-// path, written exactly), and returns how it is written. Returns why not when
-// there is none: `appName` may then be a look-alike and must not be used.
-Outcome UseExactAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& appName, DWORD& answer)
+// path, written exactly), and returns how it is written. Where there is no such
+// form, `appName` is left empty (it would be a look-alike) and the path is in
+// `wide` as Windows holds it. Returns why not when it cannot be had that way.
+Outcome UseExactAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& appName, WidePathBuffer& wide,
+                        DWORD& answer)
 {
-    WidePathBuffer wide;
     const Outcome read = ReadWideAppName(os, entryKey, wide, answer);
     if (read != kNoOutcome) {
         return read;
@@ -93,7 +95,38 @@ Outcome UseExactAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& ap
     const PathForm form = ExactAnsiPath(os, wide, appName);
     return form == PathForm::Exact       ? Outcome::AppNameExact
            : form == PathForm::ShortPath ? Outcome::AppNameShort
-                                         : Outcome::AppNameNoExactForm;
+                                         : Outcome::AppNameWide;
+}
+
+template <typename Character>
+int IsExistingFileAt(const WindowsServices& os, const Character* path, Outcome* failure)
+{
+    const DWORD attributes = path != nullptr ? FileAttributes(os, path) : INVALID_FILE_ATTRIBUTES;
+    const Outcome why = attributes == INVALID_FILE_ATTRIBUTES          ? Outcome::FileMissing
+                        : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Outcome::FileIsFolder
+                                                                       : kNoOutcome;
+    if (failure != nullptr && why != kNoOutcome) {
+        *failure = why;
+    }
+    return why == kNoOutcome ? 1 : 0;
+}
+
+// Starts the executable at `path`, in either form, through the shell with the
+// command string when it exists as a file and its product version is accepted.
+// Returns the entry's verdict, with the version judged in `version`.
+template <typename Character>
+Outcome StartIfAccepted(const WindowsServices& os, const Character* path, const char* commandParameters, DWORD* version)
+{
+    Outcome verdict = kNoOutcome;
+    ProductVersion read = {0, 0, 0, 0};
+    if (IsExistingFileAt(os, path, &verdict) == 1 && ReadProductVersion(os, path, read, &verdict) == 0) {
+        ProductVersionNumbers(read, version);
+        verdict = IsAcceptedProductVersion(read) ? Outcome::EntryStarted : Outcome::VersionRejected;
+        if (verdict == Outcome::EntryStarted) {
+            ShellStart(os, path, commandParameters, static_cast<const Character*>(nullptr));
+        }
+    }
+    return verdict;
 }
 
 // Opens one install entry and starts its executable if it qualifies. Returns
@@ -109,14 +142,16 @@ Outcome TryInstallEntry(const WindowsServices& os, const RunReport* report, HKEY
         return Outcome::EntryUnopened;
     }
     PathBuffer appName;
+    WidePathBuffer wideAppName;
     DWORD type = REG_NONE;
     // Why the entry is passed over, once that is known; kNoOutcome until then.
     Outcome verdict = ReadAppName(os, entryKey, appName, type, answer);
+    Outcome form = Outcome::AppNameAsStored;
     bool usable = true;
     if (appName[0] != '\0') {
-        const Outcome form =
-            IsConvertedType(type) ? UseExactAppName(os, entryKey, appName, answer) : Outcome::AppNameAsStored;
-        usable = form == Outcome::AppNameAsStored || form == Outcome::AppNameExact || form == Outcome::AppNameShort;
+        form = IsConvertedType(type) ? UseExactAppName(os, entryKey, appName, wideAppName, answer) : form;
+        usable = form == Outcome::AppNameAsStored || form == Outcome::AppNameExact || form == Outcome::AppNameShort ||
+                 form == Outcome::AppNameWide;
         if (usable) {
             Tell(report, form, 0, index, appName);
         } else {
@@ -126,16 +161,10 @@ Outcome TryInstallEntry(const WindowsServices& os, const RunReport* report, HKEY
 
     if (usable) {
         // An empty AppName names no file; why it is empty stays the verdict.
-        Outcome failure = kNoOutcome;
-        ProductVersion read = {0, 0, 0, 0};
-        if (IsExistingFile(os, appName, &failure) == 1 && ReadProductVersion(os, appName, read, &failure) == 0) {
-            ProductVersionNumbers(read, version);
-            failure = IsAcceptedProductVersion(read) ? Outcome::EntryStarted : Outcome::VersionRejected;
-            if (failure == Outcome::EntryStarted) {
-                os.ShellExecuteA(nullptr, nullptr, appName, commandParameters, nullptr, SW_SHOWNORMAL);
-            }
-        }
-        verdict = verdict == kNoOutcome ? failure : verdict;
+        const Outcome checked = form == Outcome::AppNameWide
+                                    ? StartIfAccepted(os, wideAppName, commandParameters, version)
+                                    : StartIfAccepted(os, appName, commandParameters, version);
+        verdict = verdict == kNoOutcome ? checked : verdict;
     }
     os.RegCloseKey(entryKey);
     return verdict;
@@ -145,14 +174,12 @@ Outcome TryInstallEntry(const WindowsServices& os, const RunReport* report, HKEY
 
 int IsExistingFile(const WindowsServices& os, const char* path, Outcome* failure)
 {
-    const DWORD attributes = path != nullptr ? os.GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
-    const Outcome why = attributes == INVALID_FILE_ATTRIBUTES          ? Outcome::FileMissing
-                        : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Outcome::FileIsFolder
-                                                                       : kNoOutcome;
-    if (failure != nullptr && why != kNoOutcome) {
-        *failure = why;
-    }
-    return why == kNoOutcome ? 1 : 0;
+    return IsExistingFileAt(os, path, failure);
+}
+
+int IsExistingFile(const WindowsServices& os, const WCHAR* path, Outcome* failure)
+{
+    return IsExistingFileAt(os, path, failure);
 }
 
 bool TryLaunchRegisteredCopy(const WindowsServices& os, const LaunchContext& context, const RunReport* report)

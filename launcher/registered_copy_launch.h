@@ -18,3 +18,5 @@ bool TryLaunchRegisteredCopy(const WindowsServices& os, const LaunchContext& con
 // 1 when `path` names an existing file that is not a folder, else 0, with
 // `failure`, when given, saying which.
 int IsExistingFile(const WindowsServices& os, const char* path, Outcome* failure = nullptr);
+// The same for a path as Windows holds it, through the wide service.
+int IsExistingFile(const WindowsServices& os, const WCHAR* path, Outcome* failure = nullptr);

@@ -17,8 +17,8 @@ enum class Outcome : unsigned char {
     OwnPathCut,          // the path did not fit the buffer; its drive is used, not its folder
     OwnPathWideUnknown,  // Windows did not give the path as it holds it: only its drive is used
     OwnPathExact,        // the path, which the ANSI code page writes exactly
-    OwnPathShort,        // its short path, since the code page cannot write the path exactly
-    OwnPathNoExactForm,  // no form of it the code page writes exactly: only its drive is used
+    OwnPathShort,        // its short path, since the code page cannot write the path exactly in a path buffer
+    OwnPathWide,         // no ANSI form of it names it: it is used as Windows holds it; path: its exact drive
 
     // The application key.
     ApplicationKeyOpened,
@@ -28,6 +28,7 @@ enum class Outcome : unsigned char {
     AppNameAsStored,  // path: not a string value, used as stored
     AppNameExact,     // path: the value, written exactly
     AppNameShort,     // path: its short path, since the code page cannot write the value exactly
+    AppNameWide,      // no ANSI form of it names the file: it is used as Windows holds it
     // ... and its verdict (exactly one of these).
     EntryNameEmpty,         // passed over without being opened
     EntryUnopened,          // code
@@ -37,7 +38,6 @@ enum class Outcome : unsigned char {
     AppNameEmpty,           // read, and empty
     AppNameWideUnreadable,  // code: the string cannot be had as Windows holds it
     AppNameWideTooLong,     // as Windows holds it, the string does not fit 260 characters with a terminator
-    AppNameNoExactForm,     // neither the value nor a short path of it is written exactly
     FileMissing,            // nothing at the path (an empty AppName names nothing either)
     FileIsFolder,
     VersionNoPath,        // the path is empty
@@ -56,12 +56,15 @@ enum class Outcome : unsigned char {
     ShellGateAccepts,             // version: Windows', the shell start
     ShellGateRejects,             // version: Windows', the command-line start
     InstallerOwnPathCut,          // not started: the folder beside the launcher is unknown
-    InstallerNoExactOwnPath,      // not started: the same, with no exact form of the launcher's path
+    InstallerNoExactOwnPath,      // not started: the same, with the launcher's path not had as Windows holds it
     InstallerPathTooLong,         // not started: the installer's path would not fit a path buffer
     InstallerFolderTooLong,       // not started: the installer's folder would not fit one
     InstallerCommandLineTooLong,  // not started: the quoted command line would not fit
     InstallerStartedThroughShell,
     InstallerStartedAsCommandLine,
+    // code: Windows' answer to the command-line start, which needed elevation;
+    // the installer was asked of the shell once more, which asks for consent.
+    InstallerConsentAsked,
 
     Count
 };

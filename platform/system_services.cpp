@@ -36,6 +36,11 @@ HINSTANCE WINAPI ShellExecuteUnavailable(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, I
     return nullptr;
 }
 
+HINSTANCE WINAPI ShellExecuteWideUnavailable(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT)
+{
+    return nullptr;
+}
+
 DWORD WINAPI GetFileVersionInfoSizeUnavailable(LPCSTR, LPDWORD)
 {
     return 0;
@@ -47,6 +52,21 @@ BOOL WINAPI GetFileVersionInfoUnavailable(LPCSTR, DWORD, DWORD, LPVOID)
 }
 
 BOOL WINAPI VerQueryValueUnavailable(LPCVOID, LPCSTR, LPVOID*, PUINT)
+{
+    return 0;
+}
+
+DWORD WINAPI GetFileVersionInfoSizeWideUnavailable(LPCWSTR, LPDWORD)
+{
+    return 0;
+}
+
+BOOL WINAPI GetFileVersionInfoWideUnavailable(LPCWSTR, DWORD, DWORD, LPVOID)
+{
+    return 0;
+}
+
+BOOL WINAPI VerQueryValueWideUnavailable(LPCVOID, LPCWSTR, LPVOID*, PUINT)
 {
     return 0;
 }
@@ -84,6 +104,10 @@ void FillServicesFrom(WindowsServices& os, HMODULE advapi, HMODULE version, HMOD
     os.GetShortPathNameW = &::GetShortPathNameW;
     os.WideCharToMultiByte = &::WideCharToMultiByte;
     os.MultiByteToWideChar = &::MultiByteToWideChar;
+    os.GetFileAttributesW = &::GetFileAttributesW;
+    os.CreateProcessW = &::CreateProcessW;
+    os.CloseHandle = &::CloseHandle;
+    os.GetLastError = &::GetLastError;
 
     Bind(os.RegOpenKeyExA, advapi, "RegOpenKeyExA", &RegOpenKeyExUnavailable);
     Bind(os.RegEnumKeyExA, advapi, "RegEnumKeyExA", &RegEnumKeyExUnavailable);
@@ -94,6 +118,10 @@ void FillServicesFrom(WindowsServices& os, HMODULE advapi, HMODULE version, HMOD
     Bind(os.GetFileVersionInfoSizeA, version, "GetFileVersionInfoSizeA", &GetFileVersionInfoSizeUnavailable);
     Bind(os.GetFileVersionInfoA, version, "GetFileVersionInfoA", &GetFileVersionInfoUnavailable);
     Bind(os.VerQueryValueA, version, "VerQueryValueA", &VerQueryValueUnavailable);
+    Bind(os.GetFileVersionInfoSizeW, version, "GetFileVersionInfoSizeW", &GetFileVersionInfoSizeWideUnavailable);
+    Bind(os.GetFileVersionInfoW, version, "GetFileVersionInfoW", &GetFileVersionInfoWideUnavailable);
+    Bind(os.VerQueryValueW, version, "VerQueryValueW", &VerQueryValueWideUnavailable);
 
     Bind(os.ShellExecuteA, shell, "ShellExecuteA", &ShellExecuteUnavailable);
+    Bind(os.ShellExecuteW, shell, "ShellExecuteW", &ShellExecuteWideUnavailable);
 }

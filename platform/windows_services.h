@@ -26,6 +26,16 @@ struct WindowsServices {
                                      int byteCapacity, LPCSTR defaultChar, LPBOOL usedDefaultChar);
     int(WINAPI* MultiByteToWideChar)(UINT codePage, DWORD flags, LPCSTR bytes, int byteLength, LPWSTR wide,
                                      int wideCapacity);
+    // A path no ANSI form names is checked and started through these.
+    DWORD(WINAPI* GetFileAttributesW)(LPCWSTR fileName);
+    BOOL(WINAPI* CreateProcessW)
+    (LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags, LPVOID environment,
+     LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo, LPPROCESS_INFORMATION processInformation);
+    BOOL(WINAPI* CloseHandle)(HANDLE handle);
+    // Why the last refused start was refused: Vista refuses a program that
+    // needs elevation to every start but the shell's.
+    DWORD(WINAPI* GetLastError)();
 
     // Registry (advapi32)
     LSTATUS(WINAPI* RegOpenKeyExA)(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
@@ -41,9 +51,14 @@ struct WindowsServices {
     // Shell (shell32)
     HINSTANCE(WINAPI* ShellExecuteA)
     (HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT showCommand);
+    HINSTANCE(WINAPI* ShellExecuteW)
+    (HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT showCommand);
 
     // Version information (version)
     DWORD(WINAPI* GetFileVersionInfoSizeA)(LPCSTR fileName, LPDWORD handle);
     BOOL(WINAPI* GetFileVersionInfoA)(LPCSTR fileName, DWORD handle, DWORD size, LPVOID data);
     BOOL(WINAPI* VerQueryValueA)(LPCVOID block, LPCSTR subBlock, LPVOID* value, PUINT valueLength);
+    DWORD(WINAPI* GetFileVersionInfoSizeW)(LPCWSTR fileName, LPDWORD handle);
+    BOOL(WINAPI* GetFileVersionInfoW)(LPCWSTR fileName, DWORD handle, DWORD size, LPVOID data);
+    BOOL(WINAPI* VerQueryValueW)(LPCVOID block, LPCWSTR subBlock, LPVOID* value, PUINT valueLength);
 };

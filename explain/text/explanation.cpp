@@ -177,7 +177,7 @@ void WriteLauncherPath(const RunAccount& run, const TextSink& out)
                     : "a folder, not the launcher, so nothing starts; below is what a launcher there would do");
     }
     const char* noFolder = run.ownPath == Outcome::OwnPathCut ? "(unknown: the path was cut short)"
-                           : run.ownPath == Outcome::OwnPathWideUnknown || run.ownPath == Outcome::OwnPathNoExactForm
+                           : run.ownPath == Outcome::OwnPathWideUnknown || run.ownPath == Outcome::OwnPathWide
                                ? "(unknown: no form of the path can be used)"
                                : "(none)";
     PutOrNone(out, "Drive:", run.drive, "(none)");

@@ -16,10 +16,10 @@ constexpr OutcomeWords kWords[] = {
      "string below"},
     {Outcome::OwnPathExact, Subject::OwnPath, "the path itself, which code page {page} writes exactly"},
     {Outcome::OwnPathShort, Subject::OwnPath,
-     "its short path {path}, since code page {page} cannot write the full path exactly"},
-    {Outcome::OwnPathNoExactForm, Subject::OwnPath,
-     "nothing: code page {page} cannot write the path exactly and Windows has no short path for it that it can; no "
-     "installer is started from a look-alike of it, while a registered copy still gets the command string below"},
+     "its short path {path}, since code page {page} cannot write the full path exactly in 259 bytes"},
+    {Outcome::OwnPathWide, Subject::OwnPath,
+     "the path as Windows holds it, through Windows' wide services: code page {page} cannot write it exactly in "
+     "259 bytes and Windows has no short path for it that it can"},
 
     {Outcome::ApplicationKeyOpened, Subject::ApplicationKey, "opened"},
     {Outcome::ApplicationKeyUnopened, Subject::ApplicationKey,
@@ -29,6 +29,9 @@ constexpr OutcomeWords kWords[] = {
     {Outcome::AppNameExact, Subject::AppNameForm, "the value itself, which code page {page} writes exactly"},
     {Outcome::AppNameShort, Subject::AppNameForm,
      "its short path {path}, since code page {page} cannot write AppName exactly"},
+    {Outcome::AppNameWide, Subject::AppNameForm,
+     "the value as Windows holds it, through Windows' wide services: code page {page} cannot write it exactly and "
+     "Windows has no short path for the file that it can"},
 
     {Outcome::EntryNameEmpty, Subject::EntryVerdict, "passed over: the entry has no name"},
     {Outcome::EntryUnopened, Subject::EntryVerdict, "passed over: the entry cannot be opened ({answer})"},
@@ -41,9 +44,6 @@ constexpr OutcomeWords kWords[] = {
      "passed over: AppName cannot be read as Windows holds it ({answer})"},
     {Outcome::AppNameWideTooLong, Subject::EntryVerdict,
      "passed over: AppName, as Windows holds it, does not fit 260 characters with a terminator"},
-    {Outcome::AppNameNoExactForm, Subject::EntryVerdict,
-     "passed over: code page {page} cannot write AppName exactly and Windows has no short path for the file that "
-     "it can; its look-alike is not tried"},
     {Outcome::FileMissing, Subject::EntryVerdict, "passed over: the file does not exist"},
     {Outcome::FileIsFolder, Subject::EntryVerdict, "passed over: it is a folder, not a file"},
     {Outcome::VersionNoPath, Subject::EntryVerdict, "passed over: there is no path to read a version from"},
@@ -71,14 +71,17 @@ constexpr OutcomeWords kWords[] = {
     {Outcome::InstallerOwnPathCut, Subject::Installer,
      "the launcher's own path was cut short, so the folder of the installer beside it is unknown"},
     {Outcome::InstallerNoExactOwnPath, Subject::Installer,
-     "no form of the launcher's own path can be used in the ANSI code page, so the folder of the installer beside "
-     "it is unknown"},
+     "Windows did not give the launcher's own path as it holds it, so the folder of the installer beside it is "
+     "unknown"},
     {Outcome::InstallerPathTooLong, Subject::Installer, "the installer's path would not fit 259 bytes"},
     {Outcome::InstallerFolderTooLong, Subject::Installer, "the installer's folder would not fit 259 bytes"},
     {Outcome::InstallerCommandLineTooLong, Subject::Installer,
      "the installer's command line, quoted, would not fit 261 bytes"},
     {Outcome::InstallerStartedThroughShell, Subject::Installer, "started through the shell"},
     {Outcome::InstallerStartedAsCommandLine, Subject::Installer, "started as a command line"},
+    {Outcome::InstallerConsentAsked, Subject::Installer,
+     "started through the shell, which asks the user's consent: Windows refused the command line ({answer}), as "
+     "Vista does for an installer that needs elevation"},
 };
 
 // One row per outcome, in the order of the outcomes: a new outcome without

@@ -130,7 +130,7 @@ int Count(const std::vector<Finding>& findings, Outcome first, Outcome last)
 // The report names one way the run went, and a start exactly where one was made.
 void CheckReport(const std::vector<Finding>& findings, const FakeWindows& windows)
 {
-    Check(Count(findings, Outcome::OwnPathNone, Outcome::OwnPathNoExactForm) == 1);
+    Check(Count(findings, Outcome::OwnPathNone, Outcome::OwnPathWide) == 1);
     Check(Count(findings, Outcome::ApplicationKeyOpened, Outcome::ApplicationKeyUnopened) == 1);
     const int started = Count(findings, Outcome::EntryStarted, Outcome::EntryStarted);
     const int scanEnds = Count(findings, Outcome::EnumerationEnded, Outcome::EnumerationEnded);

@@ -279,7 +279,7 @@ TEST(IsExistingFile, FilesYesFoldersAndMissingNo)
     EXPECT_EQ(0, IsExistingFile(os, "C:\\hidden folder"));
     EXPECT_EQ(0, IsExistingFile(os, "C:\\missing"));
     EXPECT_EQ(0, IsExistingFile(os, ""));
-    EXPECT_EQ(0, IsExistingFile(os, nullptr));
+    EXPECT_EQ(0, IsExistingFile(os, static_cast<const char*>(nullptr)));
 }
 
 }  // namespace

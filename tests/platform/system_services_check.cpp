@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -42,15 +43,23 @@ bool AllFilled(const WindowsServices& os)
         reinterpret_cast<const void*>(os.GetShortPathNameW),
         reinterpret_cast<const void*>(os.WideCharToMultiByte),
         reinterpret_cast<const void*>(os.MultiByteToWideChar),
+        reinterpret_cast<const void*>(os.GetFileAttributesW),
+        reinterpret_cast<const void*>(os.CreateProcessW),
+        reinterpret_cast<const void*>(os.CloseHandle),
+        reinterpret_cast<const void*>(os.GetLastError),
         reinterpret_cast<const void*>(os.RegOpenKeyExA),
         reinterpret_cast<const void*>(os.RegEnumKeyExA),
         reinterpret_cast<const void*>(os.RegQueryValueExA),
         reinterpret_cast<const void*>(os.RegQueryValueExW),
         reinterpret_cast<const void*>(os.RegCloseKey),
         reinterpret_cast<const void*>(os.ShellExecuteA),
+        reinterpret_cast<const void*>(os.ShellExecuteW),
         reinterpret_cast<const void*>(os.GetFileVersionInfoSizeA),
         reinterpret_cast<const void*>(os.GetFileVersionInfoA),
         reinterpret_cast<const void*>(os.VerQueryValueA),
+        reinterpret_cast<const void*>(os.GetFileVersionInfoSizeW),
+        reinterpret_cast<const void*>(os.GetFileVersionInfoW),
+        reinterpret_cast<const void*>(os.VerQueryValueW),
     };
     static_assert(sizeof members / sizeof members[0] == sizeof(WindowsServices) / sizeof(void*),
                   "every service is listed");
@@ -120,6 +129,35 @@ void CheckRealServices(const WindowsServices& os)
               static_cast<VS_FIXEDFILEINFO*>(root)->dwSignature == 0xFEEF04BD,
           "the version services read kernel32's fixed file information");
     Check(os.HeapFree(os.GetProcessHeap(), 0, block) != 0, "HeapFree releases it");
+
+    WCHAR kernelWide[MAX_PATH] = {};
+    GetSystemDirectoryW(kernelWide, MAX_PATH);
+    std::wcscat(kernelWide, L"\\kernel32.dll");
+    const DWORD attributes = os.GetFileAttributesW(kernelWide);
+    Check(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
+          "GetFileAttributesW finds kernel32 as a file");
+    const DWORD wideSize = os.GetFileVersionInfoSizeW(kernelWide, &unused);
+    void* wideBlock = wideSize > 0 ? os.HeapAlloc(os.GetProcessHeap(), 0, wideSize) : nullptr;
+    root = nullptr;
+    length = 0;
+    Check(wideBlock != nullptr && os.GetFileVersionInfoW(kernelWide, 0, wideSize, wideBlock) != 0 &&
+              os.VerQueryValueW(wideBlock, L"\\", &root, &length) != 0 && length == sizeof(VS_FIXEDFILEINFO) &&
+              static_cast<VS_FIXEDFILEINFO*>(root)->dwSignature == 0xFEEF04BD,
+          "the wide version services read kernel32's fixed file information");
+    os.HeapFree(os.GetProcessHeap(), 0, wideBlock);
+
+    // A start refused for a missing program leaves its reason for GetLastError.
+    WCHAR missing[] = L"\"C:\\no such folder\\no such program.exe\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    const BOOL started =
+        os.CreateProcessW(nullptr, missing, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+    const DWORD why = os.GetLastError();
+    Check(started == 0 && (why == ERROR_PATH_NOT_FOUND || why == ERROR_FILE_NOT_FOUND),
+          "CreateProcessW refuses a missing program and GetLastError says why");
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    Check(os.CloseHandle(event) != 0, "CloseHandle closes a handle");
 }
 
 void CheckStandIns()
@@ -152,6 +190,12 @@ void CheckStandIns()
     Check(
         reinterpret_cast<ULONG_PTR>(os.ShellExecuteA(nullptr, nullptr, "C:\\x.exe", "", nullptr, SW_SHOWNORMAL)) <= 32,
         "missing shell32: ShellExecuteA reports failure");
+    Check(reinterpret_cast<ULONG_PTR>(os.ShellExecuteW(nullptr, nullptr, L"C:\\x.exe", L"", nullptr, SW_SHOWNORMAL)) <=
+              32,
+          "missing shell32: ShellExecuteW reports failure");
+    Check(os.GetFileVersionInfoSizeW(L"C:\\x.exe", &unused) == 0, "missing version.dll: no wide version size");
+    Check(os.GetFileVersionInfoW(L"C:\\x.exe", 0, 0, nullptr) == 0, "missing version.dll: no wide version block");
+    Check(os.VerQueryValueW(name, L"\\", &root, &length) == 0, "missing version.dll: no wide root record");
 }
 
 // A stand-in must answer exactly as its real service answers when what is asked
@@ -203,6 +247,9 @@ void CheckStandInsAnswerLikeRealServices(const WindowsServices& real)
     Check(real.GetFileVersionInfoSizeA("C:\\no such file.exe", &unused) == 0 &&
               standIn.GetFileVersionInfoSizeA("C:\\no such file.exe", &unused) == 0,
           "GetFileVersionInfoSizeA: the stand-in answers as for a missing file");
+    Check(real.GetFileVersionInfoSizeW(L"C:\\no such file.exe", &unused) == 0 &&
+              standIn.GetFileVersionInfoSizeW(L"C:\\no such file.exe", &unused) == 0,
+          "GetFileVersionInfoSizeW: the stand-in answers as for a missing file");
 }
 
 void CheckSystemLibraries()

@@ -133,8 +133,8 @@ DWORD WINAPI FakeGetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD siz
     // ERROR_FILE_NOT_FOUND): here one with a short path, the module, or a file
     // known by the path's ANSI form (its look-alike, where the code page lacks
     // a character, as the tests give it).
-    const bool exists =
-        found != w.shortPaths.end() || path == w.ModulePathWide() || w.files.count(w.BestFitAnsi(path)) != 0;
+    const bool exists = found != w.shortPaths.end() || path == w.ModulePathWide() ||
+                        w.files.count(w.BestFitAnsi(path)) != 0 || w.wideFiles.count(path) != 0;
     if (!exists) {
         return 0;
     }
@@ -280,7 +280,81 @@ UINT WINAPI FakeWinExec(LPCSTR commandLine, UINT showCommand)
     request.file = commandLine;
     request.showCommand = static_cast<int>(showCommand);
     w.starts.push_back(request);
-    return fails ? 0 : w.winExecResult;
+    const UINT result = fails ? 0 : w.winExecResult;
+    if (result <= 31) {
+        w.lastError = w.startRefusal;
+    }
+    return result;
+}
+
+DWORD WINAPI FakeGetFileAttributesW(LPCWSTR fileName)
+{
+    FakeWindows& w = FakeWindows::Current();
+    const std::wstring path = fileName != nullptr ? fileName : L"";
+    if (fileName == nullptr || w.NextCallFails("GetFileAttributesW", Utf8Of(path))) {
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    const FakeFile* file = w.FindWide(path);
+    return file == nullptr ? INVALID_FILE_ATTRIBUTES : file->attributes;
+}
+
+BOOL WINAPI FakeCreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                               LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
+                               LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,
+                               LPPROCESS_INFORMATION processInformation)
+{
+    FakeWindows& w = FakeWindows::Current();
+    const std::wstring line = commandLine != nullptr ? commandLine : L"";
+    const bool fails = w.NextCallFails("CreateProcessW", Utf8Of(line));
+    StartRequest request;
+    request.service = StartRequest::Service::Process;
+    request.wide = true;
+    request.applicationNameGiven = applicationName != nullptr;
+    request.file = Utf8Of(line);
+    request.directoryGiven = currentDirectory != nullptr;
+    request.directory = currentDirectory != nullptr ? Utf8Of(currentDirectory) : "";
+    request.inheritsHandles = inheritHandles != 0;
+    request.creationFlags = creationFlags;
+    request.environmentGiven = environment != nullptr;
+    const bool usesShowWindow = startupInfo != nullptr && (startupInfo->dwFlags & STARTF_USESHOWWINDOW) != 0 &&
+                                startupInfo->cb == sizeof *startupInfo;
+    request.showCommand = usesShowWindow ? startupInfo->wShowWindow : -1;
+    w.starts.push_back(request);
+    if (fails || w.createProcessFails || processAttributes != nullptr || threadAttributes != nullptr ||
+        startupInfo == nullptr || processInformation == nullptr) {
+        w.lastError = fails || w.createProcessFails ? w.startRefusal : static_cast<DWORD>(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    for (HANDLE* handle : {&processInformation->hProcess, &processInformation->hThread}) {
+        *handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(w.nextHandle));
+        w.nextHandle += 4;
+        w.processHandles.insert(*handle);
+        ++w.openProcessHandles;
+    }
+    processInformation->dwProcessId = 1234;
+    processInformation->dwThreadId = 1238;
+    return 1;
+}
+
+// A failing CloseHandle still closes the handle, as with HeapFree.
+BOOL WINAPI FakeCloseHandle(HANDLE handle)
+{
+    FakeWindows& w = FakeWindows::Current();
+    const bool fails = w.NextCallFails("CloseHandle");
+    if (w.processHandles.erase(handle) == 0) {
+        ++w.badHandleCloses;
+        return 0;
+    }
+    --w.openProcessHandles;
+    return fails ? 0 : 1;
+}
+
+DWORD WINAPI FakeGetLastError()
+{
+    FakeWindows& w = FakeWindows::Current();
+    w.calls.push_back("GetLastError");  // cannot fail
+    w.callSubjects.emplace_back();
+    return w.lastError;
 }
 
 int processHeap;
@@ -537,6 +611,26 @@ HINSTANCE WINAPI FakeShellExecuteA(HWND window, LPCSTR verb, LPCSTR file, LPCSTR
     return reinterpret_cast<HINSTANCE>(fails ? std::uintptr_t{2} : w.shellExecuteResult);
 }
 
+HINSTANCE WINAPI FakeShellExecuteW(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
+                                   INT showCommand)
+{
+    FakeWindows& w = FakeWindows::Current();
+    const bool fails = w.NextCallFails("ShellExecuteW");
+    StartRequest request;
+    request.service = StartRequest::Service::Shell;
+    request.wide = true;
+    request.windowGiven = window != nullptr;
+    request.verbGiven = verb != nullptr;
+    request.file = file != nullptr ? Utf8Of(file) : "";
+    request.parametersGiven = parameters != nullptr;
+    request.parameters = parameters != nullptr ? Utf8Of(parameters) : "";
+    request.directoryGiven = directory != nullptr;
+    request.directory = directory != nullptr ? Utf8Of(directory) : "";
+    request.showCommand = showCommand;
+    w.starts.push_back(request);
+    return reinterpret_cast<HINSTANCE>(fails ? std::uintptr_t{2} : w.shellExecuteResult);
+}
+
 // --- Version information -------------------------------------------------------
 
 const FakeFile* FindFile(const FakeWindows& w, LPCSTR fileName)
@@ -545,21 +639,33 @@ const FakeFile* FindFile(const FakeWindows& w, LPCSTR fileName)
     return found == w.files.end() ? nullptr : &found->second;
 }
 
-DWORD WINAPI FakeGetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle)
+// GetFileVersionInfoSizeA and GetFileVersionInfoSizeW, for the file their path names.
+DWORD VersionSize(const char* service, const std::string& subject, const FakeFile* file, LPDWORD handle)
 {
     FakeWindows& w = FakeWindows::Current();
     if (handle != nullptr) {
         *handle = 0;
     }
-    w.lastVersionPath = fileName != nullptr ? fileName : "";
-    if (w.NextCallFails("GetFileVersionInfoSizeA", w.lastVersionPath)) {
+    w.lastVersionPath = subject;
+    if (w.NextCallFails(service, w.lastVersionPath)) {
         return 0;
     }
-    const FakeFile* file = FindFile(w, fileName);
     if (file == nullptr || file->resource == VersionResource::None) {
         return 0;
     }
     return static_cast<DWORD>(kBlockSize);
+}
+
+DWORD WINAPI FakeGetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle)
+{
+    return VersionSize("GetFileVersionInfoSizeA", fileName != nullptr ? fileName : "",
+                       FindFile(FakeWindows::Current(), fileName), handle);
+}
+
+DWORD WINAPI FakeGetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle)
+{
+    const std::wstring path = fileName != nullptr ? fileName : L"";
+    return VersionSize("GetFileVersionInfoSizeW", Utf8Of(path), FakeWindows::Current().FindWide(path), handle);
 }
 
 // Where GetFileVersionInfoA puts the root record. At the block's start it
@@ -576,13 +682,13 @@ std::size_t RootOffset(VersionResource resource)
     }
 }
 
-BOOL WINAPI FakeGetFileVersionInfoA(LPCSTR fileName, DWORD /*handle*/, DWORD size, LPVOID data)
+// GetFileVersionInfoA and GetFileVersionInfoW, for the file their path names.
+BOOL VersionBlock(const char* service, const std::string& subject, const FakeFile* file, DWORD size, LPVOID data)
 {
     FakeWindows& w = FakeWindows::Current();
-    if (w.NextCallFails("GetFileVersionInfoA", fileName != nullptr ? fileName : "")) {
+    if (w.NextCallFails(service, subject)) {
         return 0;
     }
-    const FakeFile* file = FindFile(w, fileName);
     if (file == nullptr || file->resource == VersionResource::None || file->resource == VersionResource::Unreadable ||
         size < kBlockSize) {
         return 0;
@@ -602,14 +708,27 @@ BOOL WINAPI FakeGetFileVersionInfoA(LPCSTR fileName, DWORD /*handle*/, DWORD siz
     return 1;
 }
 
-BOOL WINAPI FakeVerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* value, PUINT valueLength)
+BOOL WINAPI FakeGetFileVersionInfoA(LPCSTR fileName, DWORD /*handle*/, DWORD size, LPVOID data)
+{
+    return VersionBlock("GetFileVersionInfoA", fileName != nullptr ? fileName : "",
+                        FindFile(FakeWindows::Current(), fileName), size, data);
+}
+
+BOOL WINAPI FakeGetFileVersionInfoW(LPCWSTR fileName, DWORD /*handle*/, DWORD size, LPVOID data)
+{
+    const std::wstring path = fileName != nullptr ? fileName : L"";
+    return VersionBlock("GetFileVersionInfoW", Utf8Of(path), FakeWindows::Current().FindWide(path), size, data);
+}
+
+// VerQueryValueA and VerQueryValueW; `isRoot` when the sub-block asked for is the root, "\\".
+BOOL QueryVersionValue(const char* service, LPCVOID block, bool isRoot, LPVOID* value, PUINT valueLength)
 {
     FakeWindows& w = FakeWindows::Current();
-    if (w.NextCallFails("VerQueryValueA", w.lastVersionPath)) {
+    if (w.NextCallFails(service, w.lastVersionPath)) {
         return 0;
     }
     const auto* bytes = static_cast<const unsigned char*>(block);
-    if (block == nullptr || subBlock == nullptr || std::strcmp(subBlock, "\\") != 0) {
+    if (block == nullptr || !isRoot) {
         return 0;
     }
     auto* blockStart = const_cast<unsigned char*>(bytes);  // VerQueryValueA hands out a writable pointer
@@ -658,6 +777,18 @@ BOOL WINAPI FakeVerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* value, PU
         default:
             return 0;
     }
+}
+
+BOOL WINAPI FakeVerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* value, PUINT valueLength)
+{
+    const bool isRoot = subBlock != nullptr && std::strcmp(subBlock, "\\") == 0;
+    return QueryVersionValue("VerQueryValueA", block, isRoot, value, valueLength);
+}
+
+BOOL WINAPI FakeVerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* value, PUINT valueLength)
+{
+    const bool isRoot = subBlock != nullptr && std::wcscmp(subBlock, L"\\") == 0;
+    return QueryVersionValue("VerQueryValueW", block, isRoot, value, valueLength);
 }
 
 }  // namespace
@@ -737,15 +868,23 @@ WindowsServices FakeWindows::Services() const
     os.GetShortPathNameW = &FakeGetShortPathNameW;
     os.WideCharToMultiByte = &FakeWideCharToMultiByte;
     os.MultiByteToWideChar = &FakeMultiByteToWideChar;
+    os.GetFileAttributesW = &FakeGetFileAttributesW;
+    os.CreateProcessW = &FakeCreateProcessW;
+    os.CloseHandle = &FakeCloseHandle;
+    os.GetLastError = &FakeGetLastError;
     os.RegOpenKeyExA = &FakeRegOpenKeyExA;
     os.RegEnumKeyExA = &FakeRegEnumKeyExA;
     os.RegQueryValueExA = &FakeRegQueryValueExA;
     os.RegQueryValueExW = &FakeRegQueryValueExW;
     os.RegCloseKey = &FakeRegCloseKey;
     os.ShellExecuteA = &FakeShellExecuteA;
+    os.ShellExecuteW = &FakeShellExecuteW;
     os.GetFileVersionInfoSizeA = &FakeGetFileVersionInfoSizeA;
     os.GetFileVersionInfoA = &FakeGetFileVersionInfoA;
     os.VerQueryValueA = &FakeVerQueryValueA;
+    os.GetFileVersionInfoSizeW = &FakeGetFileVersionInfoSizeW;
+    os.GetFileVersionInfoW = &FakeGetFileVersionInfoW;
+    os.VerQueryValueW = &FakeVerQueryValueW;
     return os;
 }
 
@@ -835,4 +974,18 @@ FakeFile& FakeWindows::AddExecutable(const std::string& path, PackedVersion prod
     entry.fileVersionMS = file.ms;
     entry.fileVersionLS = file.ls;
     return entry;
+}
+
+const FakeFile* FakeWindows::FindWide(const std::wstring& path) const
+{
+    auto found = wideFiles.find(path);
+    if (found != wideFiles.end()) {
+        return &found->second;
+    }
+    const AnsiText exact = Write(path, false);
+    if (!exact.exact || ReadAnsi(exact.bytes) != path) {
+        return nullptr;
+    }
+    auto byAnsi = files.find(exact.bytes);
+    return byAnsi == files.end() ? nullptr : &byAnsi->second;
 }

@@ -20,8 +20,11 @@
 #include <vector>
 
 struct StartRequest {
-    enum class Service { Shell, CommandLine };
+    // ShellExecuteA or ShellExecuteW; WinExec; CreateProcessW.
+    enum class Service { Shell, CommandLine, Process };
     Service service = Service::Shell;
+    // Through a wide service: the strings below are then UTF-8 of what it was given.
+    bool wide = false;
     bool windowGiven = false;
     bool verbGiven = false;
     std::string file;  // the file handed to the shell, or the whole command line
@@ -29,7 +32,12 @@ struct StartRequest {
     std::string parameters;
     bool directoryGiven = false;
     std::string directory;
-    int showCommand = -1;
+    int showCommand = -1;  // for CreateProcessW: the startup record's, -1 unless its flags say it is used
+    // CreateProcessW only.
+    bool applicationNameGiven = false;
+    bool inheritsHandles = false;
+    DWORD creationFlags = 0;
+    bool environmentGiven = false;
 };
 
 struct VersionAnswer {
@@ -129,8 +137,15 @@ public:
     FakeKey registry32;
     FakeKey registry64;
     std::map<std::string, FakeFile> files;
+    // Files known by their path as Windows holds it: the wide services find
+    // these, and the files above by a path the code page writes exactly.
+    std::map<std::wstring, FakeFile> wideFiles;
     std::uintptr_t shellExecuteResult = 42;  // above 32: success
     UINT winExecResult = 33;                 // above 31: success
+    bool createProcessFails = false;
+    // What a refused WinExec or CreateProcessW leaves for GetLastError:
+    // ERROR_ELEVATION_REQUIRED is Vista's answer for an installer.
+    DWORD startRefusal = ERROR_FILE_NOT_FOUND;
 
     // --- Fault injection ---------------------------------------------------
     // The service call with this number (0 for the first call) fails the way
@@ -154,6 +169,8 @@ public:
     int badCloses = 0;
     int liveBlocks = 0;
     int badFrees = 0;
+    int openProcessHandles = 0;  // handles CreateProcessW gave and CloseHandle has not closed
+    int badHandleCloses = 0;
     // Heap calls with HEAP_NO_SERIALIZE: on the process heap, which other threads
     // of the process (the loader's among them) also use, that is never safe.
     int unserializedHeapCalls = 0;
@@ -191,7 +208,11 @@ public:
     std::wstring lastConverted;   // the text last written in a code page, read back next
     std::map<HKEY, OpenKey> handles;
     std::map<void*, std::size_t> blocks;
+    std::set<HANDLE> processHandles;
+    DWORD lastError = 0;
     unsigned nextHandle = 0x1000;
+    // The file at a path as Windows holds it, or nullptr.
+    const FakeFile* FindWide(const std::wstring& path) const;
 };
 
 // The registry path the launcher reads.
