@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <iostream>
+#include <set>
 #include <string>
 
 namespace {
@@ -43,13 +44,16 @@ void ApplyMatchingCondition(FakeWindows& windows, const std::string& service, co
         windows.modulePath.clear();
         windows.modulePathWide.clear();
     } else if (service == "GetModuleFileNameW") {
-        // Whether the path is exact cannot be told: as for a path the code page
-        // cannot write that has no short path.
-        windows.unwritable.insert(windows.ModulePathWide());
-        windows.shortPaths.erase(windows.ModulePathWide());
+        // As for a path too long even as Windows holds it, on the same drive.
+        windows.modulePathWide = windows.ModulePathWide() + std::wstring(300, L'x');
     } else if (service == "WideCharToMultiByte" || service == "MultiByteToWideChar") {
-        // Named after the text written, or read back: the code page cannot write it.
-        windows.unwritable.insert(WideOfUtf8(subject));
+        // Named after the text written, or read back: the code page cannot write
+        // it, and a file there is known by its path as Windows holds it.
+        const std::wstring text = WideOfUtf8(subject);
+        if (const FakeFile* file = windows.FindWide(text)) {
+            windows.wideFiles[text] = *file;
+        }
+        windows.unwritable.insert(text);
     } else if (service == "GetShortPathNameW") {
         windows.shortPaths.erase(WideOfUtf8(subject));
     } else if (service == "GetCPInfo") {
@@ -65,14 +69,22 @@ void ApplyMatchingCondition(FakeWindows& windows, const std::string& service, co
         Entry(windows, subject)->queryFails = true;
     } else if (service == "GetFileAttributesA") {
         windows.files.erase(subject);
+    } else if (service == "GetFileAttributesW") {
+        windows.wideFiles.erase(WideOfUtf8(subject));
     } else if (service == "GetFileVersionInfoSizeA" || service == "GetFileVersionInfoA" ||
-               service == "GetProcessHeap" || service == "HeapAlloc" || service == "VerQueryValueA") {
-        windows.files[subject].resource = VersionResource::None;
-    } else if (service == "ShellExecuteA") {
+               service == "GetProcessHeap" || service == "HeapAlloc" || service == "VerQueryValueA" ||
+               service == "GetFileVersionInfoSizeW" || service == "GetFileVersionInfoW" ||
+               service == "VerQueryValueW") {
+        // Named after the file by the path the version is read from, in either form.
+        auto wide = windows.wideFiles.find(WideOfUtf8(subject));
+        (wide != windows.wideFiles.end() ? wide->second : windows.files[subject]).resource = VersionResource::None;
+    } else if (service == "ShellExecuteA" || service == "ShellExecuteW") {
         windows.shellExecuteResult = 2;
     } else if (service == "WinExec") {
         windows.winExecResult = 0;
-    } else if (service == "HeapFree" || service == "RegCloseKey") {
+    } else if (service == "CreateProcessW") {
+        windows.createProcessFails = true;
+    } else if (service == "HeapFree" || service == "RegCloseKey" || service == "CloseHandle") {
         // Nothing follows from these results.
     } else {
         ADD_FAILURE() << "no matching condition for a failing " << service;
@@ -85,9 +97,10 @@ bool SameStarts(const std::vector<StartRequest>& a, const std::vector<StartReque
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].service != b[i].service || a[i].file != b[i].file || a[i].parameters != b[i].parameters ||
-            a[i].parametersGiven != b[i].parametersGiven || a[i].directory != b[i].directory ||
-            a[i].directoryGiven != b[i].directoryGiven || a[i].showCommand != b[i].showCommand) {
+        if (a[i].service != b[i].service || a[i].wide != b[i].wide || a[i].file != b[i].file ||
+            a[i].parameters != b[i].parameters || a[i].parametersGiven != b[i].parametersGiven ||
+            a[i].directory != b[i].directory || a[i].directoryGiven != b[i].directoryGiven ||
+            a[i].showCommand != b[i].showCommand) {
             return false;
         }
     }
@@ -98,8 +111,11 @@ std::string Describe(const std::vector<StartRequest>& starts)
 {
     std::string text;
     for (const StartRequest& s : starts) {
-        text += (s.service == StartRequest::Service::Shell ? "shell " : "command line ") + s.file + " [" +
-                s.parameters + "] in [" + s.directory + "]; ";
+        const char* service = s.service == StartRequest::Service::Shell         ? "shell "
+                              : s.service == StartRequest::Service::CommandLine ? "command line "
+                                                                                : "process ";
+        text += (s.wide ? "wide " : "") + std::string(service) + s.file + " [" + s.parameters + "] in [" + s.directory +
+                "]; ";
     }
     return text.empty() ? "nothing" : text;
 }
@@ -163,11 +179,82 @@ const Situation kSituations[] = {
          w.ansiCodePage = 20932;
          w.modulePath = "D:\\\xA4\xA2\\launcher.exe";
      }},
+    // Short names switched off: the launcher and the copies are had as Windows holds them.
+    {"installed copies on a volume without short names, the first rejected",
+     [](FakeWindows& w) {
+         w.modulePathWide = L"D:\\Účty\\launcher.exe";
+         w.AddInstallEntryWide("1-old", L"E:\\Česky\\old.exe");
+         FakeFile& old = w.wideFiles[L"E:\\Česky\\old.exe"];
+         old.resource = VersionResource::Valid;
+         old.productVersionMS = PackVersion(1, 5, 24, 503).ms;
+         old.productVersionLS = PackVersion(1, 5, 24, 503).ls;
+         w.AddInstallEntryWide("2-good", L"E:\\Česky\\app.exe");
+         FakeFile& good = w.wideFiles[L"E:\\Česky\\app.exe"];
+         good.resource = VersionResource::Valid;
+         good.productVersionMS = PackVersion(2, 0, 24, 0).ms;
+         good.productVersionLS = PackVersion(2, 0, 24, 0).ls;
+     }},
+    {"launcher on a volume without short names, nothing installed, Windows XP",
+     [](FakeWindows& w) {
+         w.versionAnswers = {{156, {5, 1, 2600}}};
+         w.modulePathWide = L"E:\\Česky disk\\start.exe";
+     }},
+    {"launcher on a volume without short names, Vista refusing the installer without consent",
+     [](FakeWindows& w) {
+         w.versionAnswers = {{156, {6, 0, 6002}}};
+         w.modulePathWide = L"E:\\Česky disk\\start.exe";
+         w.createProcessFails = true;
+         w.startRefusal = ERROR_ELEVATION_REQUIRED;
+     }},
+    {"Vista refusing the installer without consent",
+     [](FakeWindows& w) {
+         w.versionAnswers = {{156, {6, 0, 6002}}};
+         w.winExecResult = 11;
+         w.startRefusal = ERROR_ELEVATION_REQUIRED;
+     }},
 };
+
+// Every service of the record, so that a service the situations never call,
+// and so never make fail, is noticed.
+const char* const kServices[] = {
+    "GetModuleFileNameA",
+    "GetACP",
+    "GetCPInfo",
+    "GetVersionExA",
+    "GetFileAttributesA",
+    "WinExec",
+    "GetProcessHeap",
+    "HeapAlloc",
+    "HeapFree",
+    "GetModuleFileNameW",
+    "GetShortPathNameW",
+    "WideCharToMultiByte",
+    "MultiByteToWideChar",
+    "GetFileAttributesW",
+    "CreateProcessW",
+    "CloseHandle",
+    "GetLastError",
+    "RegOpenKeyExA",
+    "RegEnumKeyExA",
+    "RegQueryValueExA",
+    "RegQueryValueExW",
+    "RegCloseKey",
+    "ShellExecuteA",
+    "ShellExecuteW",
+    "GetFileVersionInfoSizeA",
+    "GetFileVersionInfoA",
+    "VerQueryValueA",
+    "GetFileVersionInfoSizeW",
+    "GetFileVersionInfoW",
+    "VerQueryValueW",
+};
+static_assert(sizeof kServices / sizeof kServices[0] == sizeof(WindowsServices) / sizeof(void*),
+              "every service of the record is listed");
 
 TEST(InjectedFailures, EveryCallFailingLeavesTheRunWhereTheMatchingConditionWould)
 {
     int injectedRuns = 0;
+    std::set<std::string> called;
     for (const Situation& situation : kSituations) {
         std::vector<std::string> calls;
         std::vector<std::string> subjects;
@@ -179,10 +266,11 @@ TEST(InjectedFailures, EveryCallFailingLeavesTheRunWhereTheMatchingConditionWoul
             calls = plain.calls;
             subjects = plain.callSubjects;
         }
+        called.insert(calls.begin(), calls.end());
 
         for (std::size_t i = 0; i < calls.size(); ++i) {
-            if (calls[i] == "GetACP") {
-                continue;  // it has no way to fail
+            if (calls[i] == "GetACP" || calls[i] == "GetLastError") {
+                continue;  // they have no way to fail
             }
             SCOPED_TRACE(std::string(situation.name) + ": call " + std::to_string(i) + " " + calls[i] + "(" +
                          subjects[i] + ") fails");
@@ -193,7 +281,8 @@ TEST(InjectedFailures, EveryCallFailingLeavesTheRunWhereTheMatchingConditionWoul
                 injected.failingCall = static_cast<long>(i);
                 EXPECT_EQ(0, RunLauncher(injected.Services(), injected.Module()));
                 ASSERT_EQ(calls[i], injected.calls.at(i));
-                EXPECT_LE(injected.starts.size(), 1u);
+                // A second start only where Windows refused the first for want of elevation.
+                EXPECT_LE(injected.starts.size(), injected.startRefusal == ERROR_ELEVATION_REQUIRED ? 2u : 1u);
                 ExpectTidy(injected);
                 injectedStarts = injected.starts;
                 ++injectedRuns;
@@ -207,7 +296,9 @@ TEST(InjectedFailures, EveryCallFailingLeavesTheRunWhereTheMatchingConditionWoul
         }
     }
     std::cout << "injected-failure runs: " << injectedRuns << "\n";
-    EXPECT_GT(injectedRuns, 0);
+    for (const char* service : kServices) {
+        EXPECT_EQ(1u, called.count(service)) << service << " is called in no situation";
+    }
 }
 
 }  // namespace

@@ -139,6 +139,38 @@ TEST(LaunchInstaller, InstallerPathThatWouldNotFitStartsNothing)
     }
 }
 
+// On the wide route the limit is in characters: the folder as Windows holds
+// it, "Pictavera\Setup.exe" and the terminator must fit 260. A launcher in a
+// folder of 240 characters (the most: 240 + 19 + 1) gets its installer; in one
+// of 241 nothing starts rather than a path Windows would cut.
+TEST(LaunchInstaller, WideInstallerPathThatWouldNotFitStartsNothing)
+{
+    for (const std::size_t folderLength : {240u, 241u}) {
+        for (const bool beforeWindows7 : {false, true}) {
+            FakeWindows windows;
+            if (beforeWindows7) {
+                windows.versionAnswers = {{156, {6, 0, 6002}}};
+            }
+            // "D:\", a name the code page cannot write, "\": no short names on this volume.
+            const std::wstring folder = L"D:\\" + std::wstring(folderLength - 4, L'\u010D') + L"\\";
+            windows.modulePathWide = folder + L"x";
+            const WindowsServices os = windows.Services();
+            const LeadByteSet leadBytes = LeadBytesForAnsiCodePage(os);
+            LaunchContext context = {};
+            BuildLaunchContext(os, leadBytes, windows.Module(), context);
+            ASSERT_EQ(PathForm::Wide, context.ownPathForm);
+            LaunchInstaller(os, leadBytes, context);
+            const bool fits = folderLength == 240;
+            ASSERT_EQ(fits ? 1u : 0u, windows.starts.size()) << "folder of " << folderLength;
+            if (fits) {
+                const std::string path = Utf8Of(folder) + "Pictavera\\Setup.exe";
+                EXPECT_EQ(beforeWindows7 ? '"' + path + '"' : path, windows.starts[0].file);
+                EXPECT_EQ(0, windows.openProcessHandles);
+            }
+        }
+    }
+}
+
 TEST(LaunchInstaller, CutOwnPathStartsNoInstaller)
 {
     FakeWindows windows;

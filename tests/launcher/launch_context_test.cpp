@@ -81,27 +81,70 @@ TEST(LaunchContext, PathOfExactly259BytesIsWhole)
     EXPECT_EQ(folder, context.folder);
 }
 
-TEST(LaunchContext, CutPathKeepsDriveAndCommandStringButNoFolder)
+// Under code page 932 two folders of 70 katakana make an ANSI path of more
+// than 259 bytes, and with UTF-8 as the ANSI code page 100 Chinese characters
+// take 300; Windows holds either path in far fewer characters. The path cut in
+// ANSI is then had whole through the wide interface and used in its short form
+// where that is exact and fits, else as Windows holds it.
+TEST(LaunchContext, PathCutInAnsiButWholeInWindowsIsUsed)
 {
-    // Under code page 932 two folders of 70 double-byte characters make an ANSI
-    // path of more than 259 bytes, although the path itself is legal.
-    std::string deepFolder = "\\";
-    for (int part = 0; part < 2; ++part) {
-        for (int i = 0; i < 70; ++i) {
-            deepFolder += "\x83\x5C";
+    const std::wstring katakana(70, L'\u30BD');  // its second byte in 932 is 0x5C
+    const std::wstring chinese(100, L'\u4E2D');
+    const std::wstring deep932 = L"D:\\" + katakana + L"\\" + katakana + L"\\launch.exe";
+    const std::wstring deepUtf8 = L"D:\\" + chinese + L"\\launch.exe";
+    struct Case {
+        const char* what;
+        UINT codePage;
+        std::wstring ownPath;
+        std::wstring shortPath;  // empty: none, as on a volume without short names
+        PathForm form;
+        const char* folder;
+        std::wstring wideFolder;
+    };
+    const Case cases[] = {
+        {"932, short path", 932, deep932, L"D:\\7D3F~1\\A1B2~1\\LAUNCH.EXE", PathForm::ShortPath, "\\7D3F~1\\A1B2~1\\",
+         L""},
+        {"932, no short names", 932, deep932, L"", PathForm::Wide, "", L"D:\\" + katakana + L"\\" + katakana + L"\\"},
+        {"65001, short path", CP_UTF8, deepUtf8, L"D:\\4E2D~1\\LAUNCH.EXE", PathForm::ShortPath, "\\4E2D~1\\", L""},
+        {"65001, no short names", CP_UTF8, deepUtf8, L"", PathForm::Wide, "", L"D:\\" + chinese + L"\\"},
+    };
+    for (const Case& c : cases) {
+        for (const bool likeWindowsXp : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (likeWindowsXp ? ", cut as Windows XP cuts it" : ""));
+            FakeWindows windows;
+            windows.ansiCodePage = c.codePage;
+            windows.cutsPathLikeWindowsXp = likeWindowsXp;
+            windows.modulePathWide = c.ownPath;
+            if (!c.shortPath.empty()) {
+                windows.shortPaths[c.ownPath] = c.shortPath;
+            }
+            ASSERT_GT(windows.ModulePathAnsi().size(), 259u);
+            const LaunchContext context = Build(windows);
+            EXPECT_FALSE(context.ownPathCut);
+            EXPECT_EQ(c.form, context.ownPathForm);
+            EXPECT_STREQ("D:", context.drive);
+            EXPECT_STREQ(c.folder, context.folder);
+            EXPECT_EQ(c.wideFolder, std::wstring(context.wideFolder));
+            EXPECT_EQ(kCommandHead + "D:\\}", context.commandParameters);
         }
-        deepFolder += "\\";
     }
-    for (bool likeWindowsXp : {true, false}) {
+}
+
+// A path that does not fit even as Windows holds it takes the route it took
+// before: the folder is dropped, the drive kept, and no short path is asked for.
+TEST(LaunchContext, PathWindowsCannotGiveWholeKeepsDriveAndCommandStringButNoFolder)
+{
+    for (const bool likeWindowsXp : {true, false}) {
         FakeWindows windows;
-        windows.ansiCodePage = 932;
         windows.cutsPathLikeWindowsXp = likeWindowsXp;
-        windows.modulePath = "D:" + deepFolder + "launch.exe";
+        windows.modulePath = "D:\\" + std::string(300, 'a') + "\\launch.exe";
         const LaunchContext context = Build(windows);
         EXPECT_TRUE(context.ownPathCut);
         EXPECT_STREQ("D:", context.drive);
         EXPECT_STREQ("", context.folder);
+        EXPECT_EQ(std::wstring(), std::wstring(context.wideFolder));
         EXPECT_EQ(kCommandHead + "D:\\}", context.commandParameters);
+        EXPECT_EQ(0, std::count(windows.calls.begin(), windows.calls.end(), "GetShortPathNameW"));
     }
 }
 
@@ -113,19 +156,26 @@ struct FormCase {
     PathForm form;
     const char* drive;
     const char* folder;
+    std::wstring wideFolder;
 };
 
-// A path the code page cannot write is used in its short form or not at all;
-// without one, only its drive is kept, for the command string.
-TEST(LaunchContext, OwnPathTheCodePageCannotWriteIsUsedInAnExactFormOrNotAtAll)
+// A path the code page cannot write is used in its short form, or else as
+// Windows holds it; only its exact drive goes into the command string.
+TEST(LaunchContext, OwnPathTheCodePageCannotWriteIsUsedInAnExactFormOrAsWindowsHoldsIt)
 {
+    const std::wstring tooLongShort = L"E:\\" + std::wstring(250, L'A') + L"\\LAUNCH.EXE";
     const FormCase cases[] = {
-        {"exact", L"E:\\Disk1\\launch.exe", L"E:\\DISK1\\LAUNCH.EXE", false, PathForm::Exact, "E:", "\\Disk1\\"},
+        {"exact", L"E:\\Disk1\\launch.exe", L"E:\\DISK1\\LAUNCH.EXE", false, PathForm::Exact, "E:", "\\Disk1\\", L""},
         {"short path", L"E:\\Účty\\launch.exe", L"E:\\UCTY~1\\LAUNCH.EXE", false, PathForm::ShortPath,
-         "E:", "\\UCTY~1\\"},
-        {"no short path", L"E:\\Účty\\launch.exe", L"", false, PathForm::None, "E:", ""},
-        {"no short path, no drive", L"\\\\server\\Účty\\launch.exe", L"", false, PathForm::None, "", ""},
-        {"wide query refused", L"E:\\Disk1\\launch.exe", L"", true, PathForm::None, "E:", ""},
+         "E:", "\\UCTY~1\\", L""},
+        {"no short names", L"E:\\Účty\\launch.exe", L"", false, PathForm::Wide, "E:", "", L"E:\\Účty\\"},
+        {"short path not exact either", L"E:\\Účty\\launch.exe", L"E:\\ÚČTY~1\\LAUNCH.EXE", false, PathForm::Wide,
+         "E:", "", L"E:\\Účty\\"},
+        {"short path too long for the buffer", L"E:\\Účty\\launch.exe", tooLongShort, false, PathForm::Wide, "E:", "",
+         L"E:\\Účty\\"},
+        {"no short names, no drive", L"\\\\server\\Účty\\launch.exe", L"", false, PathForm::Wide, "", "",
+         L"\\\\server\\Účty\\"},
+        {"wide query refused", L"E:\\Disk1\\launch.exe", L"", true, PathForm::None, "E:", "", L""},
     };
     for (const FormCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,21 +192,9 @@ TEST(LaunchContext, OwnPathTheCodePageCannotWriteIsUsedInAnExactFormOrNotAtAll)
         EXPECT_FALSE(context.ownPathCut);
         EXPECT_STREQ(c.drive, context.drive);
         EXPECT_STREQ(c.folder, context.folder);
+        EXPECT_EQ(c.wideFolder, std::wstring(context.wideFolder));
         EXPECT_EQ(kCommandHead + c.drive + "\\}", std::string(context.commandParameters));
     }
-}
-
-// A path Windows cut takes the route it took before: the folder is dropped,
-// the drive kept, and no other form of it is asked for.
-TEST(LaunchContext, CutPathIsNotAskedForInAnyOtherForm)
-{
-    FakeWindows windows;
-    windows.modulePath = "D:\\" + std::string(300, 'a') + "\\launch.exe";
-    const LaunchContext context = Build(windows);
-    EXPECT_TRUE(context.ownPathCut);
-    EXPECT_EQ(PathForm::Exact, context.ownPathForm);
-    EXPECT_STREQ("D:", context.drive);
-    EXPECT_EQ(0, std::count(windows.calls.begin(), windows.calls.end(), "GetModuleFileNameW"));
 }
 
 // A character beyond one UTF-16 unit (an emoji) takes two units in Windows'

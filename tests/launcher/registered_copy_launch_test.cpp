@@ -282,4 +282,19 @@ TEST(IsExistingFile, FilesYesFoldersAndMissingNo)
     EXPECT_EQ(0, IsExistingFile(os, static_cast<const char*>(nullptr)));
 }
 
+// The same answers for a path as Windows holds it, through the wide service.
+TEST(IsExistingFile, AsksTheWideServiceForAPathAsWindowsHoldsIt)
+{
+    FakeWindows windows;
+    windows.wideFiles[L"C:\\Účty\\file"].attributes = FILE_ATTRIBUTE_READONLY;
+    windows.wideFiles[L"C:\\Účty\\folder"].attributes = FILE_ATTRIBUTE_DIRECTORY;
+    windows.files["C:\\Ucty\\missing"] = FakeFile{};  // the look-alike of the missing one
+    const WindowsServices os = windows.Services();
+    EXPECT_EQ(1, IsExistingFile(os, L"C:\\Účty\\file"));
+    EXPECT_EQ(0, IsExistingFile(os, L"C:\\Účty\\folder"));
+    EXPECT_EQ(0, IsExistingFile(os, L"C:\\Účty\\missing"));
+    EXPECT_EQ(0, IsExistingFile(os, static_cast<const WCHAR*>(nullptr)));
+    EXPECT_EQ(0, std::count(windows.calls.begin(), windows.calls.end(), "GetFileAttributesA"));
+}
+
 }  // namespace

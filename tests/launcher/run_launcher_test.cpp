@@ -179,35 +179,86 @@ TEST(RunLauncher, LauncherAtAPathTheCodePageCannotWriteStartsTheInstallerThrough
     }
 }
 
-TEST(RunLauncher, LauncherAtAPathWithNoExactFormStartsNoInstallerButStillARegisteredCopy)
+// Short names switched off on the launcher's volume (any volume but the system
+// one on recent Windows, every exFAT stick), or a short path that is not exact
+// either: the installer beside the launcher is started through the wide
+// services, never its look-alike; a registered copy still gets the command
+// string with the exact drive.
+TEST(RunLauncher, LauncherWithNoAnsiFormStartsTheInstallerAsWindowsHoldsIt)
 {
     struct Case {
         std::wstring ownPath;
+        std::wstring shortPath;  // empty: none
+        std::string installerFolder;
         std::string parameters;
     };
-    // Short names switched off on the launcher's volume; on a share there is no drive.
     const Case cases[] = {
-        {kOwnPath, kCommandHead + "D:\\}"},
-        {L"\\\\server\\Účty\\launcher.exe", kCommandHead + "\\}"},
+        {kOwnPath, L"", "D:\\Účty\\Pictavera\\", kCommandHead + "D:\\}"},
+        {kOwnPath, L"D:\\ÚČTY~1\\LAUNCHER.EXE", "D:\\Účty\\Pictavera\\", kCommandHead + "D:\\}"},
+        {L"\\\\server\\Účty\\launcher.exe", L"", "\\\\server\\Účty\\Pictavera\\", kCommandHead + "\\}"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Utf8Of(c.ownPath));
-        {
+        for (const bool beforeWindows7 : {false, true}) {
+            SCOPED_TRACE(Utf8Of(c.ownPath) + " " + Utf8Of(c.shortPath) + (beforeWindows7 ? ", Windows XP" : ""));
             FakeWindows windows;
             windows.modulePathWide = c.ownPath;
+            if (!c.shortPath.empty()) {
+                windows.shortPaths[c.ownPath] = c.shortPath;
+            }
+            if (beforeWindows7) {
+                windows.versionAnswers = {{156, {5, 1, 2600}}};
+            }
             PlantLookAlikes(windows);
             windows.AddExecutable(windows.BestFitAnsi(L"\\\\server\\Účty\\Pictavera\\Setup.exe"),
                                   PackVersion(2, 0, 24, 0));
             EXPECT_EQ(0, RunAgainst(windows));
-            EXPECT_TRUE(windows.starts.empty());
+            if (beforeWindows7) {
+                ExpectProcessStart(windows, "\"" + c.installerFolder + "Setup.exe\"");
+            } else {
+                ExpectWideShellStart(windows, c.installerFolder + "Setup.exe", c.parameters, c.installerFolder.c_str());
+            }
+            ExpectTidy(windows);
         }
-        {
-            FakeWindows windows;
-            windows.modulePathWide = c.ownPath;
-            windows.AddInstallEntry("{8E1C}", kApp);
-            windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
-            EXPECT_EQ(0, RunAgainst(windows));
-            ExpectShellStart(windows, kApp, c.parameters, nullptr);
+        FakeWindows windows;
+        windows.modulePathWide = c.ownPath;
+        windows.AddInstallEntry("{8E1C}", kApp);
+        windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
+        EXPECT_EQ(0, RunAgainst(windows));
+        ExpectShellStart(windows, kApp, c.parameters, nullptr);
+    }
+}
+
+// A path longer in ANSI than in Windows: 100 Chinese characters take 300 bytes
+// with UTF-8 as the ANSI code page, 70 katakana per folder 140 in code page
+// 932. The installer beside such a launcher starts by the short path where
+// Windows has one, else through the wide services.
+TEST(RunLauncher, LauncherPathCutInAnsiButWholeInWindowsStartsTheInstallerBesideIt)
+{
+    const std::wstring chinese(100, L'\u4E2D');
+    const std::wstring katakana(70, L'\u30BD');
+    const std::wstring deep932 = L"D:\\" + katakana + L"\\" + katakana + L"\\";
+    {
+        FakeWindows windows;
+        windows.ansiCodePage = 932;
+        windows.modulePathWide = deep932 + L"launch.exe";
+        windows.shortPaths[windows.modulePathWide] = L"D:\\30BD~1\\30BD~2\\LAUNCH.EXE";
+        EXPECT_EQ(0, RunAgainst(windows));
+        ExpectShellStart(windows, "D:\\30BD~1\\30BD~2\\Pictavera\\Setup.exe", kCommandHead + "D:\\}",
+                         "D:\\30BD~1\\30BD~2\\Pictavera\\");
+    }
+    for (const bool beforeWindows7 : {false, true}) {
+        FakeWindows windows;
+        windows.ansiCodePage = CP_UTF8;
+        windows.modulePathWide = L"D:\\" + chinese + L"\\launch.exe";
+        if (beforeWindows7) {
+            windows.versionAnswers = {{156, {6, 0, 6002}}};
+        }
+        const std::string folder = "D:\\" + Utf8Of(chinese) + "\\Pictavera\\";
+        EXPECT_EQ(0, RunAgainst(windows));
+        if (beforeWindows7) {
+            ExpectProcessStart(windows, "\"" + folder + "Setup.exe\"");
+        } else {
+            ExpectWideShellStart(windows, folder + "Setup.exe", kCommandHead + "D:\\}", folder.c_str());
         }
     }
 }
@@ -224,23 +275,114 @@ TEST(RunLauncher, AppNameTheCodePageCannotWriteStartsTheRealCopyNeverItsLookAlik
     ExpectTidy(windows);
 }
 
-TEST(RunLauncher, AppNameWithNoExactFormIsPassedOverAndTheScanGoesOn)
+// With no ANSI form (no short names, or a short path not exact either), the
+// copy is checked and started as Windows holds its path: the same gate, the
+// same verdicts, and its look-alike is never even looked at.
+TEST(RunLauncher, AppNameWithNoAnsiFormIsCheckedAndStartedAsWindowsHoldsIt)
 {
-    for (const bool shortPathNotExact : {false, true}) {
+    struct Case {
+        const char* what;
+        std::wstring shortPath;  // empty: none
+        bool present;
+        PackedVersion version;
+        bool started;  // else the next entry is
+    };
+    const Case cases[] = {
+        {"no short names, accepted", L"", true, PackVersion(2, 0, 24, 0), true},
+        {"short path not exact, accepted", L"E:\\ČTY~1\\PICTAV~1.EXE", true, PackVersion(1, 5, 24, 504), true},
+        {"no short names, rejected", L"", true, PackVersion(1, 5, 24, 503), false},
+        {"no short names, missing", L"", false, PackVersion(2, 0, 24, 0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         FakeWindows windows;
         windows.AddInstallEntryWide("1-real", kAppPath);
-        if (shortPathNotExact) {
-            windows.shortPaths[kAppPath] = L"E:\\ČTY~1\\PICTAV~1.EXE";
+        if (!c.shortPath.empty()) {
+            windows.shortPaths[kAppPath] = c.shortPath;
+        }
+        if (c.present) {
+            FakeFile& real = windows.wideFiles[kAppPath];
+            real.resource = VersionResource::Valid;
+            real.productVersionMS = c.version.ms;
+            real.productVersionLS = c.version.ls;
         }
         windows.AddInstallEntry("2-next", kApp);
         windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
         PlantLookAlikes(windows);
         EXPECT_EQ(0, RunAgainst(windows));
-        ExpectShellStart(windows, kApp, kCommandHead + "D:\\}", nullptr);
+        if (c.started) {
+            ExpectWideShellStart(windows, Utf8Of(kAppPath), kCommandHead + "D:\\}", nullptr);
+        } else {
+            ExpectShellStart(windows, kApp, kCommandHead + "D:\\}", nullptr);
+        }
         ExpectTidy(windows);
-        // The first entry's look-alike was never even looked at.
         const std::string lookAlike = windows.BestFitAnsi(kAppPath);
         EXPECT_EQ(0, std::count(windows.callSubjects.begin(), windows.callSubjects.end(), lookAlike));
+    }
+}
+
+// Vista refuses every start but the shell's to a program that needs elevation,
+// which an installer named Setup.exe is taken to need: the command-line start
+// fails with ERROR_ELEVATION_REQUIRED and only then is the installer asked of
+// the shell, once, with its path alone, as the command line had it. Any other
+// refusal stands.
+TEST(RunLauncher, CommandLineStartRefusedForElevationIsAskedOfTheShellOnce)
+{
+    struct Case {
+        const char* what;
+        std::wstring ownPath;
+        UINT winExecResult;
+        bool createProcessFails;
+        DWORD refusal;
+        bool retried;
+    };
+    const std::wstring exact = L"D:\\launcher.exe";
+    const Case cases[] = {
+        {"WinExec refused for elevation", exact, 11, false, ERROR_ELEVATION_REQUIRED, true},
+        {"WinExec answering 0, for elevation", exact, 0, false, ERROR_ELEVATION_REQUIRED, true},
+        {"WinExec refused: file not found", exact, 2, false, ERROR_FILE_NOT_FOUND, false},
+        {"WinExec refused: access denied", exact, 5, false, ERROR_ACCESS_DENIED, false},
+        {"WinExec started it, an earlier error left behind", exact, 33, false, ERROR_ELEVATION_REQUIRED, false},
+        {"CreateProcessW refused for elevation", kOwnPath, 33, true, ERROR_ELEVATION_REQUIRED, true},
+        {"CreateProcessW refused: file not found", kOwnPath, 33, true, ERROR_FILE_NOT_FOUND, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWindows windows;
+        windows.modulePathWide = c.ownPath;
+        windows.versionAnswers = {{156, {6, 0, 6002}}};
+        windows.winExecResult = c.winExecResult;
+        windows.createProcessFails = c.createProcessFails;
+        windows.startRefusal = c.refusal;
+        windows.lastError = c.refusal;  // what an earlier call may have left
+        EXPECT_EQ(0, RunAgainst(windows));
+        const bool wide = c.ownPath != exact;
+        const std::string installer = wide ? "D:\\Účty\\Pictavera\\Setup.exe" : "D:\\Pictavera\\Setup.exe";
+        ASSERT_EQ(c.retried ? 2u : 1u, windows.starts.size());
+        if (wide) {
+            ExpectProcessRequest(windows.starts[0], "\"" + installer + "\"");
+        } else {
+            EXPECT_EQ(StartRequest::Service::CommandLine, windows.starts[0].service);
+            EXPECT_EQ(installer, windows.starts[0].file);
+        }
+        if (c.retried) {
+            const StartRequest& retry = windows.starts[1];
+            if (wide) {
+                ExpectWideShellRequest(retry, installer, nullptr, nullptr);
+            } else {
+                EXPECT_EQ(StartRequest::Service::Shell, retry.service);
+                EXPECT_FALSE(retry.wide);
+                EXPECT_FALSE(retry.verbGiven);
+                EXPECT_EQ(installer, retry.file);
+                EXPECT_FALSE(retry.parametersGiven);
+                EXPECT_FALSE(retry.directoryGiven);
+                EXPECT_EQ(SW_SHOWNORMAL, retry.showCommand);
+            }
+        }
+        // Windows' reason is asked for only after a refusal.
+        const bool refused = c.createProcessFails || c.winExecResult <= 31;
+        EXPECT_EQ(refused ? 1 : 0, std::count(windows.calls.begin(), windows.calls.end(), "GetLastError"));
+        ExpectTidy(windows);
     }
 }
 
