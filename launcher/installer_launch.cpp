@@ -42,13 +42,12 @@ namespace {
 // start but the shell's, which asks the user for consent. So that refusal alone
 // is met with one start through the shell, of the path alone as the command
 // line had it; any other refusal stands.
-template <typename Character>
-Outcome AskConsentIfElevationNeeded(const WindowsServices& os, const Character* installerPath)
+Outcome AskConsentIfElevationNeeded(const WindowsServices& os, const FilePath& installerPath)
 {
-    if (os.GetLastError() != static_cast<DWORD>(ERROR_ELEVATION_REQUIRED)) {
+    if (os.GetLastError() != kElevationRequired) {
         return Outcome::InstallerStartedAsCommandLine;
     }
-    ShellStart(os, installerPath, nullptr, static_cast<const Character*>(nullptr));
+    ShellStart(os, installerPath, nullptr, FilePath{nullptr, nullptr});
     return Outcome::InstallerConsentAsked;
 }
 
@@ -65,7 +64,7 @@ Outcome StartInstallerWide(const WindowsServices& os, const LaunchContext& conte
         return Outcome::InstallerPathTooLong;
     }
     if (shellLaunch) {
-        ShellStart(os, installerPath, context.commandParameters, installerFolder);
+        ShellStart(os, WidePath(installerPath), context.commandParameters, WidePath(installerFolder));
         return Outcome::InstallerStartedThroughShell;
     }
     // As WinExec starts a command line: the path alone, in quotes, shown
@@ -83,7 +82,7 @@ Outcome StartInstallerWide(const WindowsServices& os, const LaunchContext& conte
         os.CloseHandle(process.hProcess);
         return Outcome::InstallerStartedAsCommandLine;
     }
-    return AskConsentIfElevationNeeded(os, static_cast<const WCHAR*>(installerPath));
+    return AskConsentIfElevationNeeded(os, WidePath(installerPath));
 }
 
 // Starts the installer as LaunchInstaller says, and returns how, or why not.
@@ -117,7 +116,7 @@ Outcome StartInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, 
         if (!ComposePath(leadBytes, installerFolder, context.drive, context.folder, nullptr, nullptr)) {
             return Outcome::InstallerFolderTooLong;
         }
-        ShellStart(os, installerPath, context.commandParameters, installerFolder);
+        ShellStart(os, AnsiPath(installerPath), context.commandParameters, AnsiPath(installerFolder));
         return Outcome::InstallerStartedThroughShell;
     }
 
@@ -131,7 +130,7 @@ Outcome StartInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, 
     if (os.WinExec(commandLine, SW_SHOWNORMAL) > 31) {
         return Outcome::InstallerStartedAsCommandLine;
     }
-    return AskConsentIfElevationNeeded(os, static_cast<const char*>(installerPath));
+    return AskConsentIfElevationNeeded(os, AnsiPath(installerPath));
 }
 
 }  // namespace
@@ -140,5 +139,5 @@ void LaunchInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, La
                      const RunReport* report)
 {
     const Outcome outcome = StartInstaller(os, leadBytes, context, report);
-    Tell(report, outcome, outcome == Outcome::InstallerConsentAsked ? static_cast<DWORD>(ERROR_ELEVATION_REQUIRED) : 0);
+    Tell(report, outcome, outcome == Outcome::InstallerConsentAsked ? kElevationRequired : 0);
 }

@@ -27,8 +27,7 @@ bool RecordLiesInBlock(const void* block, DWORD blockSize, const void* record, U
 // Reads the version information of `path` into `block` and copies the product
 // version out of its root record. Returns kNoOutcome when it did, else
 // the outcome that says why not.
-template <typename Character>
-Outcome ReadIntoBlock(const WindowsServices& os, const Character* path, void* block, DWORD blockSize,
+Outcome ReadIntoBlock(const WindowsServices& os, const FilePath& path, void* block, DWORD blockSize,
                       ProductVersion& version)
 {
     if (VersionInfo(os, path, blockSize, block) == 0) {
@@ -52,10 +51,9 @@ Outcome ReadIntoBlock(const WindowsServices& os, const Character* path, void* bl
 
 // ReadProductVersion, returning kNoOutcome when it read the version,
 // else the outcome that says why not.
-template <typename Character>
-Outcome ReadVersion(const WindowsServices& os, const Character* path, ProductVersion& version)
+Outcome ReadVersion(const WindowsServices& os, const FilePath& path, ProductVersion& version)
 {
-    if (path == nullptr || path[0] == 0) {
+    if (IsEmptyPath(path)) {
         return Outcome::VersionNoPath;
     }
     DWORD unusedHandle = 0;
@@ -73,8 +71,12 @@ Outcome ReadVersion(const WindowsServices& os, const Character* path, ProductVer
     return read;
 }
 
-template <typename Character>
-int ReadProductVersionOf(const WindowsServices& os, const Character* path, ProductVersion& version, Outcome* failure)
+}  // namespace
+
+const VersionGate kProductVersionGate = {kAcceptedProductVersions,
+                                         static_cast<int>(sizeof kAcceptedProductVersions / sizeof(VersionRule)), 4};
+
+int ReadProductVersionOf(const WindowsServices& os, const FilePath& path, ProductVersion& version, Outcome* failure)
 {
     const Outcome read = ReadVersion(os, path, version);
     if (read == kNoOutcome) {
@@ -86,19 +88,14 @@ int ReadProductVersionOf(const WindowsServices& os, const Character* path, Produ
     return -1;
 }
 
-}  // namespace
-
-const VersionGate kProductVersionGate = {kAcceptedProductVersions,
-                                         static_cast<int>(sizeof kAcceptedProductVersions / sizeof(VersionRule)), 4};
-
 int ReadProductVersion(const WindowsServices& os, const char* path, ProductVersion& version, Outcome* failure)
 {
-    return ReadProductVersionOf(os, path, version, failure);
+    return ReadProductVersionOf(os, AnsiPath(path), version, failure);
 }
 
 int ReadProductVersion(const WindowsServices& os, const WCHAR* path, ProductVersion& version, Outcome* failure)
 {
-    return ReadProductVersionOf(os, path, version, failure);
+    return ReadProductVersionOf(os, WidePath(path), version, failure);
 }
 
 void ProductVersionNumbers(const ProductVersion& version, DWORD* numbers)

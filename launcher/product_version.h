@@ -3,6 +3,7 @@
 // resource is never read: a copy is judged by its product version alone.
 #pragma once
 
+#include "launcher/path_services.h"
 #include "launcher/run_report.h"
 #include "launcher/version_rule.h"
 #include "platform/windows_services.h"
@@ -27,6 +28,9 @@ int ReadProductVersion(const WindowsServices& os, const char* path, ProductVersi
 // The same for a path as Windows holds it, through the wide services.
 int ReadProductVersion(const WindowsServices& os, const WCHAR* path, ProductVersion& version,
                        Outcome* failure = nullptr);
+// The same for a path in either form.
+int ReadProductVersionOf(const WindowsServices& os, const FilePath& path, ProductVersion& version,
+                         Outcome* failure = nullptr);
 
 bool IsAcceptedProductVersion(const ProductVersion& version);
 

@@ -98,10 +98,10 @@ Outcome UseExactAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& ap
                                          : Outcome::AppNameWide;
 }
 
-template <typename Character>
-int IsExistingFileAt(const WindowsServices& os, const Character* path, Outcome* failure)
+int IsExistingFileAt(const WindowsServices& os, const FilePath& path, Outcome* failure)
 {
-    const DWORD attributes = path != nullptr ? FileAttributes(os, path) : INVALID_FILE_ATTRIBUTES;
+    const bool absent = path.ansi == nullptr && path.wide == nullptr;
+    const DWORD attributes = absent ? INVALID_FILE_ATTRIBUTES : FileAttributes(os, path);
     const Outcome why = attributes == INVALID_FILE_ATTRIBUTES          ? Outcome::FileMissing
                         : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Outcome::FileIsFolder
                                                                        : kNoOutcome;
@@ -114,16 +114,15 @@ int IsExistingFileAt(const WindowsServices& os, const Character* path, Outcome* 
 // Starts the executable at `path`, in either form, through the shell with the
 // command string when it exists as a file and its product version is accepted.
 // Returns the entry's verdict, with the version judged in `version`.
-template <typename Character>
-Outcome StartIfAccepted(const WindowsServices& os, const Character* path, const char* commandParameters, DWORD* version)
+Outcome StartIfAccepted(const WindowsServices& os, const FilePath& path, const char* commandParameters, DWORD* version)
 {
     Outcome verdict = kNoOutcome;
     ProductVersion read = {0, 0, 0, 0};
-    if (IsExistingFileAt(os, path, &verdict) == 1 && ReadProductVersion(os, path, read, &verdict) == 0) {
+    if (IsExistingFileAt(os, path, &verdict) == 1 && ReadProductVersionOf(os, path, read, &verdict) == 0) {
         ProductVersionNumbers(read, version);
         verdict = IsAcceptedProductVersion(read) ? Outcome::EntryStarted : Outcome::VersionRejected;
         if (verdict == Outcome::EntryStarted) {
-            ShellStart(os, path, commandParameters, static_cast<const Character*>(nullptr));
+            ShellStart(os, path, commandParameters, FilePath{nullptr, nullptr});
         }
     }
     return verdict;
@@ -161,9 +160,8 @@ Outcome TryInstallEntry(const WindowsServices& os, const RunReport* report, HKEY
 
     if (usable) {
         // An empty AppName names no file; why it is empty stays the verdict.
-        const Outcome checked = form == Outcome::AppNameWide
-                                    ? StartIfAccepted(os, wideAppName, commandParameters, version)
-                                    : StartIfAccepted(os, appName, commandParameters, version);
+        const FilePath path = form == Outcome::AppNameWide ? WidePath(wideAppName) : AnsiPath(appName);
+        const Outcome checked = StartIfAccepted(os, path, commandParameters, version);
         verdict = verdict == kNoOutcome ? checked : verdict;
     }
     os.RegCloseKey(entryKey);
@@ -174,12 +172,12 @@ Outcome TryInstallEntry(const WindowsServices& os, const RunReport* report, HKEY
 
 int IsExistingFile(const WindowsServices& os, const char* path, Outcome* failure)
 {
-    return IsExistingFileAt(os, path, failure);
+    return IsExistingFileAt(os, AnsiPath(path), failure);
 }
 
 int IsExistingFile(const WindowsServices& os, const WCHAR* path, Outcome* failure)
 {
-    return IsExistingFileAt(os, path, failure);
+    return IsExistingFileAt(os, WidePath(path), failure);
 }
 
 bool TryLaunchRegisteredCopy(const WindowsServices& os, const LaunchContext& context, const RunReport* report)

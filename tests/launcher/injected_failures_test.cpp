@@ -8,6 +8,8 @@
 // returns 0.
 #include "launcher/run_launcher.h"
 
+#include "launcher/installer_launch.h"
+
 #include "tests/support/expect_tidy.h"
 #include "tests/support/fake_code_pages.h"
 #include "tests/support/fake_windows.h"
@@ -204,13 +206,13 @@ const Situation kSituations[] = {
          w.versionAnswers = {{156, {6, 0, 6002}}};
          w.modulePathWide = L"E:\\Česky disk\\start.exe";
          w.createProcessFails = true;
-         w.startRefusal = ERROR_ELEVATION_REQUIRED;
+         w.startRefusal = kElevationRequired;
      }},
     {"Vista refusing the installer without consent",
      [](FakeWindows& w) {
          w.versionAnswers = {{156, {6, 0, 6002}}};
          w.winExecResult = 11;
-         w.startRefusal = ERROR_ELEVATION_REQUIRED;
+         w.startRefusal = kElevationRequired;
      }},
 };
 
@@ -282,7 +284,7 @@ TEST(InjectedFailures, EveryCallFailingLeavesTheRunWhereTheMatchingConditionWoul
                 EXPECT_EQ(0, RunLauncher(injected.Services(), injected.Module()));
                 ASSERT_EQ(calls[i], injected.calls.at(i));
                 // A second start only where Windows refused the first for want of elevation.
-                EXPECT_LE(injected.starts.size(), injected.startRefusal == ERROR_ELEVATION_REQUIRED ? 2u : 1u);
+                EXPECT_LE(injected.starts.size(), injected.startRefusal == kElevationRequired ? 2u : 1u);
                 ExpectTidy(injected);
                 injectedStarts = injected.starts;
                 ++injectedRuns;
