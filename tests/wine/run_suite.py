@@ -140,8 +140,11 @@ SCENARIOS = [
              folder="Disk1\\Tools\\", launcher="launch.exe", entries=[("e", app("app_2_0_24_0"))]),
     Scenario("code page 932: launcher name starting with a character whose second byte is 0x5C", "win7",
              ("installer", "shell"), folder="\u30bd\\", launcher="\u30bdlaunch.exe", lang="ja_JP.UTF-8"),
-    Scenario("own path cut short: no installer from the folder the cut path names", "win7", ("nothing",),
-             folder=DEEP, launcher="launch.exe", lang="ja_JP.UTF-8", decoy_folder=DEEP.split("\\")[0] + "\\"),
+    # GetModuleFileNameA cuts the path; the whole path has a short form that
+    # fits, written exactly: the installer beside the launcher starts by it.
+    Scenario("own path cut short: the installer beside it starts by its short path, never one in the folder the "
+             "cut path names", "win7", ("installer", "shell"), folder=DEEP, launcher="launch.exe",
+             lang="ja_JP.UTF-8", decoy_folder=DEEP.split("\\")[0] + "\\", exact_names=True, started_by="short"),
     Scenario("own path cut short: a registered copy still starts with the drive root", "win7",
              ("app", "app_2_0_24_0"), folder=DEEP, launcher="launch.exe", lang="ja_JP.UTF-8",
              entries=[("e", app("app_2_0_24_0"))]),
