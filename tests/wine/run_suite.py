@@ -49,7 +49,8 @@ def app(stub):
 class Scenario:
     def __init__(self, name, windows, expect, entries=None, launcher="launcher.exe", folder="", lang=None,
                  planted_dll=False, planted_exe=None, run=None, entries64=None, arguments=(), minimized=False,
-                 decoy_folder=None, unexplained=None, not_for=None, exact_names=False, installer="there"):
+                 decoy_folder=None, unexplained=None, not_for=None, exact_names=False, started_by=None,
+                 installer="there"):
         self.name = name
         self.windows = windows          # winecfg -v name
         # ("installer", "shell"|"cmdline"), ("app", stub), ("planted dll",), ("nothing",), or ("checks",):
@@ -74,6 +75,10 @@ class Scenario:
         # The started program is told by its path as Windows holds it: the ANSI
         # path of a name the code page cannot write is itself a look-alike.
         self.exact_names = exact_names
+        # How the started program was named on its command line: "wide", by its
+        # path as Windows holds it (in quotes, and alone on a bare command line);
+        # "short", by another form that the ANSI code page writes exactly.
+        self.started_by = started_by
         # "there", or missing: "no file" (an empty Pictavera folder) or "no folder" (not even that).
         self.installer = installer
 
@@ -86,6 +91,14 @@ LOOK_ALIKE = "\u00dacty"
 # Two folders of 70 katakana: 140 bytes each in code page 932, so the launcher's
 # ANSI path is longer than 259 bytes and Windows hands it back cut.
 DEEP = "\u30bd" * 70 + "\\" + "\u30bd" * 70 + "\\"
+
+# 28 nested folders named čč: 84 characters, but Wine gives each name the code
+# page cannot write an 8-character short name (underscores, a '~' and a hash),
+# so the short form of a path through them passes 259 characters while the
+# path itself is well under. Under code page 1252 their ANSI form is the
+# look-alike chain cc\cc\..., where a twin can be planted.
+NO_SHORT_FORM = "\\".join(["\u010d\u010d"] * 28)
+NO_SHORT_FORM_LOOK_ALIKE = "\\".join(["cc"] * 28)
 
 SCENARIOS = [
     # Windows 7: the installer is started through the shell.
@@ -127,8 +140,11 @@ SCENARIOS = [
              folder="Disk1\\Tools\\", launcher="launch.exe", entries=[("e", app("app_2_0_24_0"))]),
     Scenario("code page 932: launcher name starting with a character whose second byte is 0x5C", "win7",
              ("installer", "shell"), folder="\u30bd\\", launcher="\u30bdlaunch.exe", lang="ja_JP.UTF-8"),
-    Scenario("own path cut short: no installer from the folder the cut path names", "win7", ("nothing",),
-             folder=DEEP, launcher="launch.exe", lang="ja_JP.UTF-8", decoy_folder=DEEP.split("\\")[0] + "\\"),
+    # GetModuleFileNameA cuts the path; the whole path has a short form that
+    # fits, written exactly: the installer beside the launcher starts by it.
+    Scenario("own path cut short: the installer beside it starts by its short path, never one in the folder the "
+             "cut path names", "win7", ("installer", "shell"), folder=DEEP, launcher="launch.exe",
+             lang="ja_JP.UTF-8", decoy_folder=DEEP.split("\\")[0] + "\\", exact_names=True, started_by="short"),
     Scenario("own path cut short: a registered copy still starts with the drive root", "win7",
              ("app", "app_2_0_24_0"), folder=DEEP, launcher="launch.exe", lang="ja_JP.UTF-8",
              entries=[("e", app("app_2_0_24_0"))]),
@@ -154,6 +170,15 @@ SCENARIOS = [
              ("installer", "shell"), folder=NOT_IN_1252 + "\\", lang="ja_JP.UTF-8", exact_names=True),
     Scenario("AppName the code page cannot write: the real copy starts, never its look-alike", "win7",
              ("app", NOT_IN_1252), entries=[("e", app(NOT_IN_1252))], lang="en_US.UTF-8", exact_names=True),
+    # Neither the path nor its short form can be written in ANSI: the program
+    # is started by its path as Windows holds it.
+    Scenario("launcher in folders whose short path does not fit: its installer starts through the shell by its "
+             "own path, never the look-alike's", "win7", ("installer", "shell"), folder=NO_SHORT_FORM + "\\",
+             lang="en_US.UTF-8", decoy_folder=NO_SHORT_FORM_LOOK_ALIKE + "\\", exact_names=True,
+             started_by="wide"),
+    Scenario("AppName whose short path does not fit: the real copy starts by its own path, never its look-alike",
+             "win7", ("app", NO_SHORT_FORM), entries=[("e", app(NO_SHORT_FORM))], lang="en_US.UTF-8",
+             exact_names=True, started_by="wide"),
     Scenario("Windows 10: installer through the shell", "win10", ("installer", "shell")),
     Scenario("Windows 10: registered copy", "win10", ("app", "app_1_5_24_504"),
              entries=[("e", app("app_1_5_24_504"))]),
@@ -169,6 +194,10 @@ SCENARIOS = [
     Scenario("XP: launcher in a folder the code page cannot write: its installer runs, never the look-alike's",
              "winxp64", ("installer", "cmdline"), folder=NOT_IN_1252 + "\\", lang="en_US.UTF-8",
              decoy_folder=LOOK_ALIKE + "\\", exact_names=True),
+    Scenario("XP: launcher in folders whose short path does not fit: its installer runs as a command line by its "
+             "own path, never the look-alike's", "winxp64", ("installer", "cmdline"), folder=NO_SHORT_FORM + "\\",
+             lang="en_US.UTF-8", decoy_folder=NO_SHORT_FORM_LOOK_ALIKE + "\\", exact_names=True,
+             started_by="wide"),
     Scenario("planted my.exe does not run instead of the installer from a folder with a blank", "winxp64",
              ("installer", "cmdline"), folder="my disc\\", planted_exe="my.exe"),
     Scenario("the Windows services as filled on XP (DLLs preloaded)", "winxp64", ("checks",),
@@ -222,6 +251,24 @@ def verdict_of_start(fields, way):
             "How:": "through the shell" if way == "shell" else "as a command line",
             "Parameters:": fields["args"] or "(none)", "Working folder:": folder}
 
+
+def naming_problems(started_by, way, fields, path):
+    """Whether the program at `path` was named on its wide command line as
+    `started_by` says: "wide", by that path in quotes, alone on a bare command
+    line; "short", by another form that reads the same on the ANSI command
+    line, so that the code page writes it exactly."""
+    wide = fields.get("wcmdline", "")
+    if started_by == "wide":
+        if way == "cmdline" and wide != '"%s"' % path:
+            return ["wcmdline: got %r, expected the quoted path alone" % wide]
+        if not wide.startswith('"%s"' % path):
+            return ["wcmdline: got %r, expected it to start with the quoted path %r" % (wide, path)]
+        return []
+    named = program_of(wide)
+    if named == path or named != program_of(fields.get("cmdline", "")):
+        return ["wcmdline: got %r (ANSI %r), expected another form of %r, the same on both"
+                % (wide, fields.get("cmdline"), path)]
+    return []
 
 
 def describe_record(path, encoding):
@@ -298,9 +345,11 @@ class Suite:
         os.makedirs(os.path.join(apps, "folder.exe"))
         # An installed copy in a folder the code page cannot write, and a program
         # that passes the gate as well at its look-alike path.
-        for folder, stub in ((NOT_IN_1252, "app_2_0_24_0"), (LOOK_ALIKE, "app_2_0_24_5")):
-            os.makedirs(os.path.join(apps, folder))
-            shutil.copy(os.path.join(self.stubs, stub + ".exe"), os.path.join(apps, folder, "Pictavera.exe"))
+        for folder, stub in ((NOT_IN_1252, "app_2_0_24_0"), (LOOK_ALIKE, "app_2_0_24_5"),
+                             (NO_SHORT_FORM, "app_2_0_24_0"), (NO_SHORT_FORM_LOOK_ALIKE, "app_2_0_24_5")):
+            os.makedirs(os.path.join(apps, *folder.split("\\")))
+            shutil.copy(os.path.join(self.stubs, stub + ".exe"), os.path.join(apps, *folder.split("\\"),
+                                                                              "Pictavera.exe"))
         self.prefix.map_drive("d", self.disc)
         self.prefix.start_session()
 
@@ -369,7 +418,7 @@ class Suite:
         stub recorded as Windows holds them: its own and its working folder's."""
         args = COMMAND % "D:"
         if scenario.expect[0] == "app":
-            record = os.path.join(self.prefix.c_drive("apps"), scenario.expect[1], "Pictavera.exe.record")
+            record = os.path.join(self.prefix.c_drive("apps"), *scenario.expect[1].split("\\"), "Pictavera.exe.record")
             return record, {"wpath": APP % scenario.expect[1], "args": args, "wcwd": "C:\\work", "show": "1"}
         folder = "D:\\" + scenario.folder + "Pictavera"
         record = os.path.join(self.folder_of_launcher(scenario), "Pictavera", "Setup.exe.record")
@@ -410,6 +459,9 @@ class Suite:
             for key, want in expected_fields.items():
                 if got.get(key) != want:
                     problems.append("%s: got %r, expected %r" % (key, got.get(key), want))
+        if found is not None and scenario.started_by:
+            way = "shell" if scenario.expect[0] == "app" else scenario.expect[-1]
+            problems += naming_problems(scenario.started_by, way, got, expected_fields["wpath"])
         if self.explain and scenario.run is None:
             way = "shell" if scenario.expect[0] == "app" else scenario.expect[-1]
             reason = None
