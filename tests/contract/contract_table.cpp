@@ -433,17 +433,22 @@ std::string Dotted(DWORD ms, DWORD ls)
     return Number(ms >> 16) + "." + Number(ms & 0xFFFF) + "." + Number(ls >> 16) + "." + Number(ls & 0xFFFF);
 }
 
-// The version services as the launcher calls them: the size, the block read
-// into a heap block of that size, its root record.
-Observation VersionResource(const ProbeContext& c, const ContractRow& row)
+// The version services as the launcher calls them, in either form: the size,
+// the block read into a heap block of that size, its root record.
+struct VersionCalls {
+    DWORD (*size)(const WindowsServices& os, const ContractRow& row, DWORD* handle);
+    BOOL (*read)(const WindowsServices& os, const ContractRow& row, DWORD size, void* block);
+    BOOL (*root)(const WindowsServices& os, const void* block, void** root, UINT* length);
+};
+
+Observation VersionResourceThrough(const ProbeContext& c, const ContractRow& row, const VersionCalls& calls)
 {
-    const std::string path = Ascii(row.subject);
     Observation seen;
     DWORD handle = 0x5555;
     if (c.clearLastError != nullptr) {
         c.clearLastError();
     }
-    const DWORD size = c.os.GetFileVersionInfoSizeA(path.c_str(), &handle);
+    const DWORD size = calls.size(c.os, row, &handle);
     if (size == 0) {
         ShowLastError(seen, c);
     }
@@ -451,15 +456,15 @@ Observation VersionResource(const ProbeContext& c, const ContractRow& row)
                 (handle == 0x5555 ? std::string("untouched") : Number(handle));
     if (size == 0) {
         static unsigned char block[4096];
-        seen.line += "; read anyway: " + Number(c.os.GetFileVersionInfoA(path.c_str(), 0, sizeof block, block));
+        seen.line += "; read anyway: " + Number(calls.read(c.os, row, sizeof block, block));
         return seen;
     }
     void* block = c.os.HeapAlloc(c.os.GetProcessHeap(), 0, size);
-    const BOOL read = c.os.GetFileVersionInfoA(path.c_str(), 0, size, block);
+    const BOOL read = calls.read(c.os, row, size, block);
     seen.line += "; read: " + Number(read);
     void* root = nullptr;
     UINT length = 0;
-    const BOOL found = read != 0 ? c.os.VerQueryValueA(block, "\\", &root, &length) : 0;
+    const BOOL found = read != 0 ? calls.root(c.os, block, &root, &length) : 0;
     seen.line += "; root: " + Number(found);
     if (found != 0) {
         const auto* start = static_cast<const unsigned char*>(block);
@@ -473,6 +478,56 @@ Observation VersionResource(const ProbeContext& c, const ContractRow& row)
                      Dotted(info.dwFileVersionMS, info.dwFileVersionLS);
     }
     c.os.HeapFree(c.os.GetProcessHeap(), 0, block);
+    return seen;
+}
+
+// Through the ANSI services, for an ASCII path.
+Observation VersionResource(const ProbeContext& c, const ContractRow& row)
+{
+    static const VersionCalls ansi = {
+        [](const WindowsServices& os, const ContractRow& r, DWORD* handle) {
+            return os.GetFileVersionInfoSizeA(Ascii(r.subject).c_str(), handle);
+        },
+        [](const WindowsServices& os, const ContractRow& r, DWORD size, void* block) {
+            return os.GetFileVersionInfoA(Ascii(r.subject).c_str(), 0, size, block);
+        },
+        [](const WindowsServices& os, const void* block, void** root, UINT* length) {
+            return os.VerQueryValueA(block, "\\", root, length);
+        },
+    };
+    return VersionResourceThrough(c, row, ansi);
+}
+
+// Through the wide services, for a path as Windows holds it.
+Observation VersionResourceWide(const ProbeContext& c, const ContractRow& row)
+{
+    static const VersionCalls wide = {
+        [](const WindowsServices& os, const ContractRow& r, DWORD* handle) {
+            return os.GetFileVersionInfoSizeW(Wide(r.subject).c_str(), handle);
+        },
+        [](const WindowsServices& os, const ContractRow& r, DWORD size, void* block) {
+            return os.GetFileVersionInfoW(Wide(r.subject).c_str(), 0, size, block);
+        },
+        [](const WindowsServices& os, const void* block, void** root, UINT* length) {
+            return os.VerQueryValueW(block, L"\\", root, length);
+        },
+    };
+    return VersionResourceThrough(c, row, wide);
+}
+
+// The attributes of each path of the subject (separated by '|'), asked as
+// Windows holds the path.
+Observation AttributesWide(const ProbeContext& c, const ContractRow& row)
+{
+    Observation seen;
+    std::u16string rest = row.subject;
+    while (!rest.empty()) {
+        const std::size_t bar = rest.find(u'|');
+        const WideText path = Wide(rest.substr(0, bar));
+        rest = bar == std::u16string::npos ? std::u16string() : rest.substr(bar + 1);
+        seen.line += std::string(seen.line.empty() ? "" : "; ") + Units(path.c_str(), path.size()) + " " +
+                     Hex(c.os.GetFileAttributesW(path.c_str()));
+    }
     return seen;
 }
 
@@ -766,6 +821,15 @@ const std::vector<ContractRow>& ContractTable()
         {"version of a missing file", &VersionResource, u"D:\\APPS\\MISSING.EXE"},
         {"attributes of a file, a folder, a missing file and a look-alike path", &Attributes,
          u"D:\\APPS\\NOVERSN.EXE|D:\\APPS|D:\\APPS\\MISSING.EXE|D:\\\u00da\u010dty\\Pictavera.exe"},
+        // The same services in their wide forms, which take a path the code page cannot write.
+        {"wide version of a stub in a folder 1252 cannot write", &VersionResourceWide, kLookAlikeFolderFile},
+        {"wide version of a stub at an ASCII path", &VersionResourceWide, u"D:\\APPS\\app_65535_0_24_0.exe"},
+        {"wide version of an executable without version resource", &VersionResourceWide, u"D:\\APPS\\NOVERSN.EXE"},
+        {"wide version of a missing file", &VersionResourceWide, u"D:\\\u00da\u010dty\\MISSING.EXE"},
+        {"wide attributes of a file and a folder 1252 cannot write, a missing file and the look-alike path",
+         &AttributesWide,
+         u"D:\\\u00da\u010dty\\Pictavera.exe|D:\\\u00da\u010dty|D:\\\u00da\u010dty\\MISSING.EXE|"
+         u"D:\\\u00dacty\\Pictavera.exe|D:\\APPS\\NOVERSN.EXE"},
 
         {"ANSI code page and its lead bytes", &CodePage, u""},
         {"Windows version per request size", &WindowsVersion, u""},

@@ -49,7 +49,11 @@ void SetUp(FakeWindows& windows, const ContractRow& row)
         const AnsiText ansi = windows.Write(path, false);
         if (ansi.exact) {
             windows.files[ansi.bytes] = FileOf(entry);
-        } else if (row.fake.noShortNames) {
+        } else {
+            // The wide services find it by the path as Windows holds it.
+            windows.wideFiles[path] = FileOf(entry);
+        }
+        if (!ansi.exact && row.fake.noShortNames) {
             // Without a short path, such a file is known to the in-memory
             // Windows only by its look-alike, as the unit tables give it.
             windows.files[windows.BestFitAnsi(path)] = FileOf(entry);
