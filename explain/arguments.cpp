@@ -1,5 +1,7 @@
 #include "explain/arguments.h"
 
+#include "explain/text/wide_text.h"
+
 #include <cstring>
 
 const char kExplainUsage[] =
@@ -7,11 +9,12 @@ const char kExplainUsage[] =
     "\n"
     "Says what launcher.exe would start on this machine and why, starting nothing.\n"
     "It runs the launcher's own decisions against this machine's registry, files and\n"
-    "Windows version, with the two ways of starting a program left out.\n"
+    "Windows version, with every way of starting a program left out.\n"
     "\n"
     "  (no PATH)    explain for launcher.exe in the folder of this program\n"
-    "  PATH         explain for a launcher at PATH (at most 259 bytes in the ANSI code\n"
-    "               page), e.g. D:\\launcher.exe while running from another drive\n"
+    "  PATH         explain for a launcher at PATH (at most 259 characters, however\n"
+    "               many bytes the ANSI code page takes for them), e.g. D:\\launcher.exe\n"
+    "               while running from another drive\n"
     "  -- PATH      the same, for a PATH that starts with '-'\n"
     "  --save FILE  also write the explanation to FILE, as UTF-8 that Notepad opens\n"
     "               on any Windows; written whole or not at all\n"
@@ -46,14 +49,16 @@ bool IsOption(const ArgumentText& argument)
     return argument.ansi != nullptr && argument.ansi[0] == '-';
 }
 
+// Counted as Windows holds the path, in UTF-16 units: the launcher asks for
+// its path in that form too, and takes it whole when the units fit, however
+// many bytes its ANSI form would take.
 ExplainArguments PathArgument(const ArgumentText& argument, const WCHAR* saveFile)
 {
-    if (argument.ansi == nullptr || argument.ansiLength > kLongestLauncherPath) {
-        return UsageError(
-            "PATH is longer than 259 bytes in the ANSI code page; the launcher could not be given "
-            "such a path");
+    const std::size_t length = argument.wide != nullptr ? WideLength(argument.wide) : 0;
+    if (length > kLongestLauncherPath) {
+        return UsageError("PATH is longer than 259 characters; the launcher could not be given such a path whole");
     }
-    if (argument.ansiLength == 0) {
+    if (length == 0) {
         return UsageError("PATH is empty");
     }
     return {ExplainRequest::GivenPath, argument.wide, nullptr, saveFile};

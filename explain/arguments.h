@@ -28,7 +28,8 @@ struct ExplainArguments {
     const WCHAR* saveFile;  // --save FILE, for OwnFolder and GivenPath; nullptr without
 };
 
-// The longest path the launcher can be given, in bytes without the terminator.
+// The longest path the launcher can be given whole, in characters as Windows
+// holds them (UTF-16 units), without the terminator.
 constexpr std::size_t kLongestLauncherPath = 259;
 
 ExplainArguments ParseExplainArguments(int count, const ArgumentText* arguments);

@@ -31,6 +31,9 @@ void Keep(void* listener, const Finding& finding)
                 run.leadBytes = *finding.leadBytes;
                 CopyText(run.drive, sizeof run.drive, finding.context->drive);
                 CopyText(run.folder, sizeof run.folder, finding.context->folder);
+                if (finding.outcome == Outcome::OwnPathWide) {
+                    CopyText(run.wideFolder, kPathBufferSize, finding.context->wideFolder);
+                }
                 CopyText(run.commandParameters, sizeof run.commandParameters, finding.context->commandParameters);
             }
             break;
@@ -58,6 +61,7 @@ void Keep(void* listener, const Finding& finding)
             break;
         case Subject::Installer:
             run.installer = finding.outcome;
+            run.installerCode = finding.code;
             break;
     }
 }
@@ -68,6 +72,16 @@ void ShowWidePaths(const WindowsServices& os, RunAccount& run)
     const bool ownPathAsGiven = run.ownPath == Outcome::OwnPathExact || run.ownPath == Outcome::OwnPathCut;
     if (!ownPathAsGiven && run.modulePathWideKept) {
         ShowWidePath(os, run.modulePathWide, run.modulePathShown, sizeof run.modulePathShown);
+    }
+    if (run.ownPath == Outcome::OwnPathWide) {
+        ShowWidePath(os, run.wideFolder, run.wideFolderShown, sizeof run.wideFolderShown);
+    }
+    StartAccount& start = run.start;
+    if (run.startRequests > 0 && start.wide) {
+        ShowWidePath(os, start.fileWide, start.file, sizeof start.file);
+        ShowWidePath(os, start.parametersWide, start.parameters, sizeof start.parameters);
+        ShowWidePath(os, start.directoryWide, start.directory, sizeof start.directory);
+        ShowWidePath(os, start.programWide, start.program, sizeof start.program);
     }
     const DWORD kept = run.entriesVisited < kKeptEntries ? run.entriesVisited : kKeptEntries;
     for (DWORD i = 0; i < kept; ++i) {
@@ -93,11 +107,14 @@ int ExplainRun(const WindowsServices& os, HMODULE module, RunAccount& run)
     EndRecording();
 
     // Looked for in the form the launcher used: the best-fit form of a path
-    // the code page cannot write would name a look-alike, and one with no
-    // exact form cannot be looked for through the ANSI interface at all.
+    // the code page cannot write would name a look-alike, so one with no
+    // ANSI form is looked for as Windows holds it.
     if (run.ownPath == Outcome::OwnPathExact || run.ownPath == Outcome::OwnPathShort) {
         run.launcherChecked = true;
         run.launcherAttributes = os.GetFileAttributesA(run.ownPathUsed);
+    } else if (run.ownPath == Outcome::OwnPathWide && run.modulePathWideKept) {
+        run.launcherChecked = true;
+        run.launcherAttributes = os.GetFileAttributesW(run.modulePathWide);
     }
     ShowWidePaths(os, run);
     return exitCode;

@@ -98,30 +98,68 @@ LSTATUS WINAPI KeepRegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserve
     return status;
 }
 
-// Never starts anything; notes the first request and whether its program is there.
-void HoldStart(bool throughShell, const char* file, const char* parameters, const char* directory)
+// Never starts anything; notes the first request. Returns false for a later
+// one: the launcher makes one, and a second only after Windows refused the
+// first, which a held-back start never is.
+bool HoldStart(bool throughShell, bool wide)
 {
     RunAccount& account = *recording.account;
     if (account.startRequests++ > 0) {
-        return;  // the launcher makes at most one; the first is the one explained
+        return false;
     }
-    StartAccount& start = account.start;
-    start.throughShell = throughShell;
+    account.start.throughShell = throughShell;
+    account.start.wide = wide;
+    return true;
+}
+
+// The program a start names: the file, or the command line without the
+// quotes the launcher puts around a path.
+template <typename Unit>
+void KeepProgram(bool throughShell, const Unit* file, Unit* program, std::size_t capacity)
+{
+    std::size_t length = 0;
+    while (file[length] != 0) {
+        ++length;
+    }
+    const bool quoted = !throughShell && length >= 2 && file[0] == '"' && file[length - 1] == '"';
+    CopyBounded(program, capacity, file + (quoted ? 1 : 0), quoted ? length - 2 : length);
+}
+
+void HoldAnsiStart(bool throughShell, const char* file, const char* parameters, const char* directory)
+{
+    if (!HoldStart(throughShell, false)) {
+        return;
+    }
+    StartAccount& start = recording.account->start;
     CopyText(start.file, sizeof start.file, file);
     start.parametersGiven = parameters != nullptr;
     CopyText(start.parameters, sizeof start.parameters, parameters);
     start.directoryGiven = directory != nullptr;
     CopyText(start.directory, sizeof start.directory, directory);
-    // The command line without the quotes the launcher puts around a path with a blank.
-    const std::size_t length = std::strlen(start.file);
-    const bool quoted = !throughShell && length >= 2 && start.file[0] == '"' && start.file[length - 1] == '"';
-    CopyBounded(start.program, sizeof start.program, start.file + (quoted ? 1 : 0), quoted ? length - 2 : length);
+    KeepProgram(throughShell, start.file, start.program, sizeof start.program);
     start.programAttributes = recording.real.GetFileAttributesA(start.program);
+}
+
+// The strings are shown after the run (explain_run.cpp), as the entries' are.
+void HoldWideStart(bool throughShell, const WCHAR* file, const WCHAR* parameters, const WCHAR* directory)
+{
+    if (!HoldStart(throughShell, true)) {
+        return;
+    }
+    StartAccount& start = recording.account->start;
+    constexpr std::size_t kStartUnits = sizeof start.fileWide / sizeof(WCHAR);
+    CopyText(start.fileWide, kStartUnits, file);
+    start.parametersGiven = parameters != nullptr;
+    CopyText(start.parametersWide, kPathBufferSize, parameters);
+    start.directoryGiven = directory != nullptr;
+    CopyText(start.directoryWide, kPathBufferSize, directory);
+    KeepProgram(throughShell, start.fileWide, start.programWide, kStartUnits);
+    start.programAttributes = recording.real.GetFileAttributesW(start.programWide);
 }
 
 UINT WINAPI HoldWinExec(LPCSTR commandLine, UINT /*showCommand*/)
 {
-    HoldStart(false, commandLine, nullptr, nullptr);
+    HoldAnsiStart(false, commandLine, nullptr, nullptr);
     return 33;  // what a successful start answers: more than 31
 }
 
@@ -131,8 +169,43 @@ char startAnswer;
 HINSTANCE WINAPI HoldShellExecuteA(HWND /*window*/, LPCSTR /*verb*/, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                                    INT /*showCommand*/)
 {
-    HoldStart(true, file, parameters, directory);
+    HoldAnsiStart(true, file, parameters, directory);
     return reinterpret_cast<HINSTANCE>(&startAnswer);
+}
+
+HINSTANCE WINAPI HoldShellExecuteW(HWND /*window*/, LPCWSTR /*verb*/, LPCWSTR file, LPCWSTR parameters,
+                                   LPCWSTR directory, INT /*showCommand*/)
+{
+    HoldWideStart(true, file, parameters, directory);
+    return reinterpret_cast<HINSTANCE>(&startAnswer);
+}
+
+// The handles a held-back CreateProcessW hands out: addresses in this program,
+// which no real handle is, so that closing them never reaches Windows.
+char heldProcess;
+char heldThread;
+
+bool IsHeldHandle(HANDLE handle)
+{
+    return handle == static_cast<HANDLE>(&heldProcess) || handle == static_cast<HANDLE>(&heldThread);
+}
+
+BOOL WINAPI HoldCreateProcessW(LPCWSTR /*applicationName*/, LPWSTR commandLine,
+                               LPSECURITY_ATTRIBUTES /*processAttributes*/, LPSECURITY_ATTRIBUTES /*threadAttributes*/,
+                               BOOL /*inheritHandles*/, DWORD /*creationFlags*/, LPVOID /*environment*/,
+                               LPCWSTR /*currentDirectory*/, LPSTARTUPINFOW /*startupInfo*/,
+                               LPPROCESS_INFORMATION processInformation)
+{
+    HoldWideStart(false, commandLine, nullptr, nullptr);
+    if (processInformation != nullptr) {
+        *processInformation = PROCESS_INFORMATION{&heldProcess, &heldThread, 0, 0};
+    }
+    return 1;
+}
+
+BOOL WINAPI HoldCloseHandle(HANDLE handle)
+{
+    return IsHeldHandle(handle) ? 1 : recording.real.CloseHandle(handle);
 }
 
 }  // namespace
@@ -151,6 +224,9 @@ WindowsServices StartRecording(const WindowsServices& real, RunAccount& account)
     os.RegQueryValueExW = &KeepRegQueryValueExW;
     os.WinExec = &HoldWinExec;
     os.ShellExecuteA = &HoldShellExecuteA;
+    os.ShellExecuteW = &HoldShellExecuteW;
+    os.CreateProcessW = &HoldCreateProcessW;
+    os.CloseHandle = &HoldCloseHandle;
     return os;
 }
 

@@ -1,8 +1,9 @@
 // A record of Windows services that forwards every call to another record,
-// except the two that start programs: ShellExecuteA and WinExec are held back
-// and answer success without starting anything. On the way it keeps, in a
-// RunAccount, the values the explanation quotes: the code page, the
-// launcher's path, each entry's name and AppName, and the start held back,
+// except those that start programs: ShellExecuteA, ShellExecuteW, WinExec and
+// CreateProcessW are held back and answer success without starting anything
+// (CreateProcessW with handles of its own, which CloseHandle takes back). On
+// the way it keeps, in a RunAccount, the values the explanation quotes: the
+// code page, the launcher's path, each entry's name and AppName, and the start held back,
 // with whether its program is there. Why the run did what it did comes from
 // the run's own report, not from here.
 #pragma once

@@ -27,8 +27,10 @@ constexpr DWORD kKeptEntries = 64;
 constexpr std::size_t kShownPathSize = kPathBufferSize * 9 + 1;
 
 // A program's path, as a start request names it: quotes around a command line
-// take two bytes more than a path.
-using StartPath = char[kPathBufferSize + 2];
+// take two units more than a path. A start through the wide services is shown
+// as a path as Windows holds it is (kShownPathSize).
+using StartPath = char[kShownPathSize + 2];
+using WideStartPath = WCHAR[kPathBufferSize + 2];
 
 struct EntryAccount {
     DWORD index;
@@ -53,14 +55,23 @@ struct EntryAccount {
 };
 
 struct StartAccount {
-    bool throughShell;  // ShellExecuteA; otherwise WinExec
-    StartPath file;     // the file for the shell, or the whole command line
+    bool throughShell;  // ShellExecuteA or ShellExecuteW; otherwise WinExec or CreateProcessW
+    // Through the wide services (ShellExecuteW, CreateProcessW): the strings
+    // are kept as Windows holds them below, and the ones above are their
+    // shown form (shown_path.h).
+    bool wide;
+    StartPath file;  // the file for the shell, or the whole command line
     bool parametersGiven;
-    PathBuffer parameters;
+    char parameters[kShownPathSize];
     bool directoryGiven;
-    PathBuffer directory;
+    char directory[kShownPathSize];
     StartPath program;  // the program it names: the file, or the command line without its quotes
-    // What GetFileAttributesA answers for it: Windows starts nothing that is not there.
+    WideStartPath fileWide;
+    WidePathBuffer parametersWide;
+    WidePathBuffer directoryWide;
+    WideStartPath programWide;
+    // What GetFileAttributesA, or for a wide start GetFileAttributesW, answers
+    // for it: Windows starts nothing that is not there.
     DWORD programAttributes;
 };
 
@@ -77,6 +88,10 @@ struct RunAccount {
     LeadByteSet leadBytes;
     PathBuffer drive;
     PathBuffer folder;
+    // For Outcome::OwnPathWide: the folder as Windows holds it, with its
+    // drive, and as the text shows it.
+    WidePathBuffer wideFolder;
+    char wideFolderShown[kShownPathSize];
     PathBuffer commandParameters;
     // Whether a launcher is at that path; not asked where the run used no form of it.
     bool launcherChecked;
@@ -93,7 +108,8 @@ struct RunAccount {
 
     Outcome windowsVersion;  // kNotTold when the run did not need it
     DWORD osVersion[kMostVersionNumbers];
-    Outcome installer;  // kNotTold when a registered copy was started
+    Outcome installer;    // kNotTold when a registered copy was started
+    DWORD installerCode;  // Windows' answer, for an installer outcome that is a refusal
 
     int startRequests;
     StartAccount start;  // the first start request

@@ -156,6 +156,18 @@ bool IsNoLauncher(const RunAccount& run)
            (IsMissing(run.launcherAttributes) || (run.launcherAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
 }
 
+// The folder the launcher's run uses: for the wide route, as Windows holds it,
+// after the drive the line above shows.
+const char* ShownFolder(const RunAccount& run)
+{
+    if (run.ownPath != Outcome::OwnPathWide) {
+        return run.folder;
+    }
+    const std::size_t driveLength = std::strlen(run.drive);
+    const bool afterDrive = std::strncmp(run.wideFolderShown, run.drive, driveLength) == 0;
+    return run.wideFolderShown + (afterDrive ? driveLength : 0);
+}
+
 void WriteLauncherPath(const RunAccount& run, const TextSink& out)
 {
     Quotes quotes = {run.codePage};
@@ -166,9 +178,8 @@ void WriteLauncherPath(const RunAccount& run, const TextSink& out)
         PutLabel(out, "Launcher path:");
         PutEscapedText(out, ShownLauncherPath(run));
         Put(out, "\n");
-        if (run.ownPath != Outcome::OwnPathExact) {
-            PutSentenceLine(out, "Written as:", run.ownPath, quotes);
-        }
+        // The route the run took for it, exact one included.
+        PutSentenceLine(out, "Written as:", run.ownPath, quotes);
     }
     if (IsNoLauncher(run)) {
         PutLine(out, "Launcher file:",
@@ -176,12 +187,11 @@ void WriteLauncherPath(const RunAccount& run, const TextSink& out)
                     ? "not found: no launcher is there, so nothing starts; below is what a launcher there would do"
                     : "a folder, not the launcher, so nothing starts; below is what a launcher there would do");
     }
-    const char* noFolder = run.ownPath == Outcome::OwnPathCut ? "(unknown: the path was cut short)"
-                           : run.ownPath == Outcome::OwnPathWideUnknown || run.ownPath == Outcome::OwnPathWide
-                               ? "(unknown: no form of the path can be used)"
-                               : "(none)";
+    const char* noFolder = run.ownPath == Outcome::OwnPathCut           ? "(unknown: the path was cut short)"
+                           : run.ownPath == Outcome::OwnPathWideUnknown ? "(unknown: no form of the path can be used)"
+                                                                        : "(none)";
     PutOrNone(out, "Drive:", run.drive, "(none)");
-    PutOrNone(out, "Folder:", run.folder, noFolder);
+    PutOrNone(out, "Folder:", ShownFolder(run), noFolder);
     PutOrNone(out, "Command string:", run.commandParameters, "(empty)");
 }
 
@@ -254,7 +264,8 @@ void WriteEntry(const RunAccount& run, const EntryAccount& entry, const TextSink
     quotes.code = entry.code;
     quotes.version = entry.version;
     quotes.gate = &kProductVersionWords;
-    if (entry.form != kNotTold && entry.form != Outcome::AppNameExact) {
+    // The route the run took for AppName, exact one included.
+    if (entry.form != kNotTold) {
         PutSentenceLine(out, "  Written as:", entry.form, quotes);
     }
     if (entry.verdict != kNotTold) {
@@ -289,11 +300,13 @@ void WriteEntries(const RunAccount& run, const TextSink& out)
 bool InstallerStarted(const RunAccount& run)
 {
     return run.installer == Outcome::InstallerStartedThroughShell ||
-           run.installer == Outcome::InstallerStartedAsCommandLine;
+           run.installer == Outcome::InstallerStartedAsCommandLine || run.installer == Outcome::InstallerConsentAsked;
 }
 
 void WriteInstaller(const RunAccount& run, const TextSink& out)
 {
+    Quotes quotes = {run.codePage};
+    quotes.code = run.installerCode;
     PutLabel(out, "Installer:");
     if (run.installer == kNotTold) {
         Put(out, "not looked for: a registered copy is started\n");
@@ -301,15 +314,15 @@ void WriteInstaller(const RunAccount& run, const TextSink& out)
     }
     if (!InstallerStarted(run)) {
         Put(out, "not started: ");
-        PutSentence(out, run.installer, Quotes{run.codePage});
+        PutSentence(out, run.installer, quotes);
         Put(out, "\n");
         return;
     }
     PutEscapedText(out, run.start.program);
     Put(out, IsMissing(run.start.programAttributes) ? " (not found), " : ", ");
-    PutSentence(out, run.installer, Quotes{run.codePage});
+    PutSentence(out, run.installer, quotes);
     Put(out, "\n");
-    if (run.installer == Outcome::InstallerStartedAsCommandLine) {
+    if (!run.start.throughShell) {
         PutLabel(out, "Command line:");
         PutEscapedText(out, run.start.file);
         Put(out, "\n");

@@ -18,8 +18,9 @@ constexpr OutcomeWords kWords[] = {
     {Outcome::OwnPathShort, Subject::OwnPath,
      "its short path {path}, since code page {page} cannot write the full path exactly in 259 bytes"},
     {Outcome::OwnPathWide, Subject::OwnPath,
-     "the path as Windows holds it, through Windows' wide services: code page {page} cannot write it exactly in "
-     "259 bytes and Windows has no short path for it that it can"},
+     "the path as Windows holds it, through Windows' wide services, since code page {page} cannot write it "
+     "exactly in 259 bytes and Windows has no short path for it that it can; the installer beside it is started "
+     "through those services too"},
 
     {Outcome::ApplicationKeyOpened, Subject::ApplicationKey, "opened"},
     {Outcome::ApplicationKeyUnopened, Subject::ApplicationKey,
@@ -30,8 +31,9 @@ constexpr OutcomeWords kWords[] = {
     {Outcome::AppNameShort, Subject::AppNameForm,
      "its short path {path}, since code page {page} cannot write AppName exactly"},
     {Outcome::AppNameWide, Subject::AppNameForm,
-     "the value as Windows holds it, through Windows' wide services: code page {page} cannot write it exactly and "
-     "Windows has no short path for the file that it can"},
+     "the value as Windows holds it, through Windows' wide services, since code page {page} cannot write it "
+     "exactly and Windows has no short path for the file that it can; the file is checked and started through "
+     "those services"},
 
     {Outcome::EntryNameEmpty, Subject::EntryVerdict, "passed over: the entry has no name"},
     {Outcome::EntryUnopened, Subject::EntryVerdict, "passed over: the entry cannot be opened ({answer})"},
@@ -78,10 +80,12 @@ constexpr OutcomeWords kWords[] = {
     {Outcome::InstallerCommandLineTooLong, Subject::Installer,
      "the installer's command line, quoted, would not fit 261 bytes"},
     {Outcome::InstallerStartedThroughShell, Subject::Installer, "started through the shell"},
-    {Outcome::InstallerStartedAsCommandLine, Subject::Installer, "started as a command line"},
+    {Outcome::InstallerStartedAsCommandLine, Subject::Installer,
+     "started as a command line; should Windows refuse it for want of elevation (code 740, as Vista does for an "
+     "installer), the launcher asks the shell for it once more, which asks the user's consent"},
     {Outcome::InstallerConsentAsked, Subject::Installer,
-     "started through the shell, which asks the user's consent: Windows refused the command line ({answer}), as "
-     "Vista does for an installer that needs elevation"},
+     "asked of the shell once more, which asks the user's consent: Windows refused the command line ({answer}), "
+     "as Vista does for an installer"},
 };
 
 // One row per outcome, in the order of the outcomes: a new outcome without

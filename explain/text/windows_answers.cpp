@@ -20,6 +20,7 @@ constexpr AnswerWords kAnswers[] = {
     {ERROR_ALREADY_EXISTS, "a file of that name is in the way"},
     {ERROR_MORE_DATA, "more data than fits"},
     {ERROR_NO_MORE_ITEMS, "no more entries"},
+    {ERROR_ELEVATION_REQUIRED, "elevation required"},
 };
 
 }  // namespace

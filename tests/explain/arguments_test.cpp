@@ -32,7 +32,21 @@ TEST(ExplainArguments, TellWhatWasAskedAndRefuseWhatTheLauncherCouldNotBeGiven)
     const std::string longest(259, 'a');
     const std::string tooLong(260, 'a');
     const char* tooLongProblem =
-        "PATH is longer than 259 bytes in the ANSI code page; the launcher could not be given such a path";
+        "PATH is longer than 259 characters; the launcher could not be given such a path whole";
+    // Counted as Windows holds the path: 259 characters of two bytes each in
+    // code page 932, or of two to four in UTF-8, are taken whole by the launcher.
+    const std::wstring katakana = L"D:\\" + std::wstring(200, L'\u30BD') + L"\\launcher.exe";
+    const std::string katakanaAnsi(416, '\x83');
+    const std::wstring longestWide = L"D:\\" + std::wstring(256, L'\u00E9');
+    const std::wstring tooLongWide = L"D:\\" + std::wstring(257, L'\u00E9');
+    std::wstring beyondSixteenBits = L"D:\\";  // 2 + 1 + 2 * 128 = 259 units, 128 characters of four bytes
+    for (int i = 0; i < 128; ++i) {
+        beyondSixteenBits += L"\xD83D\xDE00";
+    }
+    const std::wstring beyondByOne = beyondSixteenBits + L"x";
+    const std::string katakanaUtf8 = Utf8Of(katakana);
+    const std::string longestUtf8 = Utf8Of(longestWide);
+    const std::string beyondUtf8 = Utf8Of(beyondSixteenBits);
     const ArgumentsCase cases[] = {
         {{}, ExplainRequest::OwnFolder, nullptr, nullptr},
         {{Text("D:\\launcher.exe")}, ExplainRequest::GivenPath, "D:\\launcher.exe", nullptr},
@@ -55,7 +69,15 @@ TEST(ExplainArguments, TellWhatWasAskedAndRefuseWhatTheLauncherCouldNotBeGiven)
          nullptr},
         {{Text("")}, ExplainRequest::UsageError, "PATH is empty", nullptr},
         {{Text(tooLong.c_str())}, ExplainRequest::UsageError, tooLongProblem, nullptr},
-        {{{nullptr, 40000, L"x"}}, ExplainRequest::UsageError, tooLongProblem, nullptr},
+        {{{nullptr, 40000, tooLongWide.c_str()}}, ExplainRequest::UsageError, tooLongProblem, nullptr},
+        {{{katakanaAnsi.c_str(), katakanaAnsi.size(), katakana.c_str()}},
+         ExplainRequest::GivenPath,
+         katakanaUtf8.c_str(),
+         nullptr},
+        {{{"D:\\", 515, longestWide.c_str()}}, ExplainRequest::GivenPath, longestUtf8.c_str(), nullptr},
+        {{{"D:\\", 517, tooLongWide.c_str()}}, ExplainRequest::UsageError, tooLongProblem, nullptr},
+        {{{"D:\\", 515, beyondSixteenBits.c_str()}}, ExplainRequest::GivenPath, beyondUtf8.c_str(), nullptr},
+        {{{"D:\\", 519, beyondByOne.c_str()}}, ExplainRequest::UsageError, tooLongProblem, nullptr},
         // A path the code page cannot write: the launcher can be there, and is given it as Windows holds it.
         {{{"D:\\?.exe", 8, L"D:\\\u30BD.exe"}}, ExplainRequest::GivenPath, "D:\\\u30BD.exe", nullptr},
         // --save FILE, before or after PATH, or with none.

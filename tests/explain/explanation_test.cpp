@@ -1,3 +1,6 @@
+#include "explain/text/explanation.h"
+#include "explain/run/explain_run.h"
+#include "explain/run/module_path.h"
 #include "launcher/run_launcher.h"
 
 #include "tests/support/expect_start.h"
@@ -75,13 +78,20 @@ std::vector<std::string> VerdictOfLauncher(const Setup& setup, Disc disc)
     if (!shell && program.size() >= 2 && program.front() == '"' && program.back() == '"') {
         program = program.substr(1, program.size() - 2);
     }
-    if (windows.files.count(program) == 0) {
+    // A wide start names its program as Windows holds it (UTF-8 in the log),
+    // which the explanation shows with \u+XXXX where the code page lacks a character.
+    const auto shown = [&](const std::string& text) {
+        return start.wide ? ShownForm(windows, WideOfUtf8(text)) : text;
+    };
+    const bool there =
+        start.wide ? windows.FindWide(WideOfUtf8(program)) != nullptr : windows.files.count(program) != 0;
+    if (!there) {
         return {"Would start:     nothing"};
     }
-    return {"Would start:     " + program,
+    return {"Would start:     " + shown(program),
             std::string("How:             ") + (shell ? "through the shell" : "as a command line"),
-            "Parameters:      " + (start.parameters.empty() ? std::string("(none)") : start.parameters),
-            "Working folder:  " + (start.directory.empty() ? std::string("(not set)") : start.directory)};
+            "Parameters:      " + (start.parameters.empty() ? std::string("(none)") : shown(start.parameters)),
+            "Working folder:  " + (start.directory.empty() ? std::string("(not set)") : shown(start.directory))};
 }
 
 TEST(Explanation, EndsWithWhatTheLauncherItselfStarts)
@@ -123,11 +133,43 @@ TEST(Explanation, EndsWithWhatTheLauncherItselfStarts)
          },
          {"Would start:     D:\\UCTY~1\\Pictavera\\Setup.exe", "How:             through the shell",
           "Parameters:      " + head + "D:\\}", "Working folder:  D:\\UCTY~1\\Pictavera\\"}},
-        {"own path the code page cannot write, without a short path",
+        {"own path the code page cannot write, without a short path: through the shell, as Windows holds it",
+         [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; },
+         {"Would start:     D:\\\xDA\\u+010Dty\\Pictavera\\Setup.exe", "How:             through the shell",
+          "Parameters:      " + head + "D:\\}", "Working folder:  D:\\\xDA\\u+010Dty\\Pictavera\\"}},
+        {"own path the code page cannot write, without a short path, Vista: a command line as Windows holds it",
+         [](FakeWindows& w) {
+             w.modulePathWide = kOwnPathNotInCodePage;
+             w.versionAnswers = {{156, {6, 0, 6002}}};
+         },
+         {"Would start:     D:\\\xDA\\u+010Dty\\Pictavera\\Setup.exe", "How:             as a command line",
+          "Parameters:      (none)", "Working folder:  (not set)"}},
+        {"own path in Cyrillic on a volume without short names",
+         [](FakeWindows& w) { w.modulePathWide = L"D:\\\u0414\u0438\u0441\u043a\\launcher.exe"; },
+         {"Would start:     D:\\\\u+0414\\u+0438\\u+0441\\u+043A\\Pictavera\\Setup.exe",
+          "How:             through the shell", "Parameters:      " + head + "D:\\}",
+          "Working folder:  D:\\\\u+0414\\u+0438\\u+0441\\u+043A\\Pictavera\\"}},
+        {"own path without a short path, installer missing",
          [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; },
          {"Would start:     nothing",
-          "Reason:          no form of the launcher's own path can be used in the ANSI code page, so the folder of "
-          "the installer beside it is unknown"}},
+          "Reason:          the launcher asks to start D:\\\xDA\\u+010Dty\\Pictavera\\Setup.exe, which does not "
+          "exist"},
+         Disc::NoInstaller},
+        {"no launcher at an own path without a short path",
+         [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; },
+         {"Would start:     nothing", "Reason:          there is no launcher at D:\\\xDA\\u+010Dty\\launcher.exe"},
+         Disc::NoLauncher},
+        {"registered copy as Windows holds it",
+         [](FakeWindows& w) {
+             w.AddInstallEntryWide("{8E1C}", kAppNotInCodePage);
+             FakeFile& file = w.wideFiles[kAppNotInCodePage];
+             const PackedVersion version = PackVersion(1, 5, 24, 504);
+             file.resource = VersionResource::Valid;
+             file.productVersionMS = version.ms;
+             file.productVersionLS = version.ls;
+         },
+         {"Would start:     E:\\\xDA\\u+010Dty\\Pictavera.exe", "How:             through the shell",
+          "Parameters:      " + head + "D:\\}", "Working folder:  (not set)"}},
         {"registered copy through its short path",
          [](FakeWindows& w) { ShortPathFor(w, PackVersion(1, 5, 24, 504)); },
          {"Would start:     E:\\UCTY~1\\PICTAV~1.EXE", "How:             through the shell",
@@ -305,16 +347,13 @@ TEST(Explanation, ExplainsTheMachine)
              w.shortPaths[kOwnPathNotInCodePage] = L"D:\\UCTY~1\\LAUNCHER.EXE";
          },
          "Written as:",
-         "its short path D:\\UCTY~1\\LAUNCHER.EXE, since code page 1252 cannot write the full path exactly"},
-        {"own path in no exact form", [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; }, "Written as:",
-         "nothing: code page 1252 cannot write the path exactly and Windows has no short path for it that it can; no "
-         "installer is started from a look-alike of it, while a registered copy still gets the command string "
-         "below"},
-        {"own path in no exact form, on a share",
-         [](FakeWindows& w) { w.modulePathWide = L"\\\\server\\Účty\\launcher.exe"; }, "Written as:",
-         "nothing: code page 1252 cannot write the path exactly and Windows has no short path for it that it can; no "
-         "installer is started from a look-alike of it, while a registered copy still gets the command string "
-         "below"},
+         "its short path D:\\UCTY~1\\LAUNCHER.EXE, since code page 1252 cannot write the full path exactly in 259 "
+         "bytes"},
+        {"own path on a share without short names, its folder",
+         [](FakeWindows& w) { w.modulePathWide = L"\\\\server\\Účty\\launcher.exe"; },
+         "Folder:", "\\\\server\\\xDA\\u+010Dty\\"},
+        {"own path on a share without short names, its drive",
+         [](FakeWindows& w) { w.modulePathWide = L"\\\\server\\Účty\\launcher.exe"; }, "Drive:", "(none)"},
         {"own path not given as Windows holds it",
          [](FakeWindows& w) {
              w.failingService = "GetModuleFileNameW";
@@ -324,9 +363,14 @@ TEST(Explanation, ExplainsTheMachine)
          "nothing: Windows did not give the path as it holds it, so whether code page 1252 writes it exactly is "
          "unknown; no installer is started from a look-alike of it, while a registered copy still gets the command "
          "string below"},
-        {"folder of an own path in no exact form", [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; },
+        {"folder of an own path not given as Windows holds it",
+         [](FakeWindows& w) {
+             w.failingService = "GetModuleFileNameW";
+             w.failingOccurrence = -1;
+         },
          "Folder:", "(unknown: no form of the path can be used)"},
-        {"exact own path: no form line", [](FakeWindows&) {}, "Written as:", "(missing)"},
+        {"exact own path: its route named", [](FakeWindows&) {},
+         "Written as:", "the path itself, which code page 1252 writes exactly"},
         {"AppName the code page cannot write", [](FakeWindows& w) { ShortPathFor(w, PackVersion(2, 0, 24, 0)); },
          "  AppName:", "\"E:\\\xDA\\u+010Dty\\Pictavera.exe\""},
         {"AppName through its short path", [](FakeWindows& w) { ShortPathFor(w, PackVersion(2, 0, 24, 0)); },
@@ -344,7 +388,11 @@ TEST(Explanation, ExplainsTheMachine)
          [](FakeWindows& w) {
              w.versionAnswers = {{156, {5, 1, 2600}}};
          },
-         "Installer:", "D:\\Pictavera\\Setup.exe (not found), started as a command line", Disc::NoInstaller},
+         "Installer:",
+         "D:\\Pictavera\\Setup.exe (not found), started as a command line; should Windows refuse it for want of "
+         "elevation (code 740, as Vista does for an installer), the launcher asks the shell for it once more, which "
+         "asks the user's consent",
+         Disc::NoInstaller},
         {"launcher there", [](FakeWindows&) {}, "Launcher file:", "(missing)"},
         {"launcher not there", [](FakeWindows&) {}, "Launcher file:",
          "not found: no launcher is there, so nothing starts; below is what a launcher there would do",
@@ -407,6 +455,7 @@ TEST(Explanation, KeepsTheFirstEntriesAndTheOneStartedOnAMachineWithMany)
     EXPECT_NE(std::string::npos, text.find("...              36 more entries visited and passed over, not shown\n"
                                            "Entry 99:        \"{8E1C}\"\n"
                                            "  AppName:       \"C:\\Program Files\\Pictavera\\Pictavera.exe\"\n"
+                                           "  Written as:    the value itself, which code page 1252 writes exactly\n"
                                            "  Verdict:       started: its product version 2.0.24.0 is accepted\n"))
         << text;
     EXPECT_EQ(kApp, ValueOf(text, "Would start:"));
@@ -448,6 +497,7 @@ TEST(Explanation, ShowsOfEachEntryWhatWasReadOfIt)
              w.AddInstallEntry("{8E1C}", "").values["AppName"] = {REG_SZ, "C:\\a.exe"};
          },
          {"Entry 0:         \"{8E1C}\"", "  AppName:       \"C:\\a.exe\"",
+          "  Written as:    the value itself, which code page 1252 writes exactly",
           "  Verdict:       passed over: the file does not exist"}},
         {"a query refused after writing shows nothing of the value",
          [](FakeWindows& w) {
@@ -542,7 +592,71 @@ TEST(Explanation, ReadsAsAWhole)
         std::string text;
     };
     const std::string cut = "D:\\" + std::string(300, 'a') + "\\l.exe";
+    const std::string shownFolder = "D:\\\xDA\\u+010Dty\\";
+    const std::string wideRoute =
+        "Written as:      the path as Windows holds it, through Windows' wide services, since code page 1252 cannot "
+        "write it exactly in 259 bytes and Windows has no short path for it that it can; the installer beside it is "
+        "started through those services too\n";
     const Case cases[] = {
+        {"Vista, the launcher on a volume without short names",
+         [](FakeWindows& w) {
+             w.modulePathWide = kOwnPathNotInCodePage;
+             w.versionAnswers = {{156, {6, 0, 6002}}};
+         },
+         head +
+             "Windows version: 6.0 build 6002\n"
+             "Installer start: as a command line: the launcher's Windows 7 gate does not accept 6.0 build 6002; it "
+             "would with major version 7 or more, or as e.g. 6.1 build 7000\n"
+             "ANSI code page:  1252, single-byte\n"
+             "Launcher path:   " +
+             shownFolder + "launcher.exe\n" + wideRoute +
+             "Drive:           D:\n"
+             "Folder:          \\\xDA\\u+010Dty\\\n"
+             "Command string:  -runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {D:\\}\n" +
+             key + "Installer:       " + shownFolder +
+             "Pictavera\\Setup.exe, started as a command line; should Windows refuse it for want of elevation "
+             "(code 740, as Vista does for an installer), the launcher asks the shell for it once more, which asks "
+             "the user's consent\n"
+             "Command line:    \"" +
+             shownFolder +
+             "Pictavera\\Setup.exe\"\n"
+             "\n"
+             "Would start:     " +
+             shownFolder +
+             "Pictavera\\Setup.exe\n"
+             "How:             as a command line\n"
+             "Parameters:      (none)\n"
+             "Working folder:  (not set)\n"},
+        {"Windows 7, a registered copy on a volume without short names",
+         [](FakeWindows& w) {
+             w.AddInstallEntryWide("{8E1C}", kAppNotInCodePage);
+             FakeFile& file = w.wideFiles[kAppNotInCodePage];
+             const PackedVersion version = PackVersion(2, 0, 24, 0);
+             file.resource = VersionResource::Valid;
+             file.productVersionMS = version.ms;
+             file.productVersionLS = version.ls;
+         },
+         head + "Windows version: not asked: the run did not come to the installer\n"
+                "ANSI code page:  1252, single-byte\n"
+                "Launcher path:   D:\\launcher.exe\n"
+                "Written as:      the path itself, which code page 1252 writes exactly\n"
+                "Drive:           D:\n"
+                "Folder:          \\\n"
+                "Command string:  -runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {D:\\}\n"
+                "Application key: HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view): opened\n"
+                "Entry 0:         \"{8E1C}\"\n"
+                "  AppName:       \"E:\\\xDA\\u+010Dty\\Pictavera.exe\"\n"
+                "  Written as:    the value as Windows holds it, through Windows' wide services, since code page 1252 "
+                "cannot write it exactly and Windows has no short path for the file that it can; the file is checked "
+                "and started through those services\n"
+                "  Verdict:       started: its product version 2.0.24.0 is accepted\n"
+                "Enumeration:     stopped after the entry that is started; later entries are not visited\n"
+                "Installer:       not looked for: a registered copy is started\n"
+                "\n"
+                "Would start:     E:\\\xDA\\u+010Dty\\Pictavera.exe\n"
+                "How:             through the shell\n"
+                "Parameters:      -runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {D:\\}\n"
+                "Working folder:  (not set)\n"},
         {"Windows XP, a folder with a blank",
          [](FakeWindows& w) {
              w.modulePath = "E:\\my disc\\start.exe";
@@ -555,11 +669,14 @@ TEST(Explanation, ReadsAsAWhole)
              "with major version 7 or more, or as e.g. 6.1 build 7000\n"
              "ANSI code page:  1252, single-byte\n"
              "Launcher path:   E:\\my disc\\start.exe\n"
+             "Written as:      the path itself, which code page 1252 writes exactly\n"
              "Drive:           E:\n"
              "Folder:          \\my disc\\\n"
              "Command string:  -runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {E:\\}\n" +
              key +
-             "Installer:       E:\\my disc\\Pictavera\\Setup.exe, started as a command line\n"
+             "Installer:       E:\\my disc\\Pictavera\\Setup.exe, started as a command line; should Windows refuse it "
+             "for want of elevation (code 740, as Vista does for an installer), the launcher asks the shell for it "
+             "once more, which asks the user's consent\n"
              "Command line:    \"E:\\my disc\\Pictavera\\Setup.exe\"\n"
              "\n"
              "Would start:     E:\\my disc\\Pictavera\\Setup.exe\n"
@@ -607,6 +724,52 @@ TEST(Explanation, NamesTheLongestQuotedCommandLineWhole)
     const std::string text = Explain(windows);
     EXPECT_EQ(installer, ValueOf(text, "Would start:")) << text;
     EXPECT_EQ("\"" + installer + "\"", ValueOf(text, "Command line:"));
+}
+
+}  // namespace
+
+namespace {
+
+// Windows never refuses a held-back start, so a run explained never tells
+// that the shell was asked for consent; the report of a run that did is put
+// into words all the same.
+TEST(Explanation, SaysTheShellWasAskedForConsentWhenARunTellsIt)
+{
+    FakeWindows windows;
+    windows.versionAnswers = {{156, {6, 0, 6002}}};
+    LayOutDisc(windows, Disc::Whole);
+    auto run = std::make_unique<RunAccount>();
+    ExplainRun(windows.Services(), windows.Module(), *run);
+    ASSERT_EQ(Outcome::InstallerStartedAsCommandLine, run->installer);
+    run->installer = Outcome::InstallerConsentAsked;
+    run->installerCode = ERROR_ELEVATION_REQUIRED;
+    std::string text;
+    WriteExplanation(*run, TextSink{[](void* target, const char* bytes, std::size_t length) {
+                                        static_cast<std::string*>(target)->append(bytes, length);
+                                    },
+                                    &text});
+    EXPECT_EQ(
+        "D:\\Pictavera\\Setup.exe, asked of the shell once more, which asks the user's consent: Windows refused the "
+        "command line (elevation required, code 740), as Vista does for an installer",
+        ValueOf(text, "Installer:"));
+}
+
+// A PATH of 200 katakana takes 416 bytes in code page 932: the ANSI answer is
+// cut, the wide one whole, and the run explained uses it as the launcher does.
+TEST(Explanation, TakesAGivenPathLongerInAnsiThanInWindows)
+{
+    FakeWindows windows;
+    windows.ansiCodePage = 932;
+    const std::wstring path = L"D:\\" + std::wstring(200, L'\u30BD') + L"\\launcher.exe";
+    windows.wideFiles[path] = FakeFile{};
+    WindowsServices os = windows.Services();
+    AnswerModulePathWith(os, path.c_str());
+    auto run = std::make_unique<RunAccount>();
+    ExplainRun(os, windows.Module(), *run);
+    EXPECT_EQ(Outcome::OwnPathWide, run->ownPath);
+    EXPECT_TRUE(run->launcherChecked);
+    EXPECT_FALSE(IsMissing(run->launcherAttributes));
+    EXPECT_EQ(Utf8Of(path.substr(0, path.rfind(L'\\') + 1)), Utf8Of(run->wideFolder));
 }
 
 }  // namespace

@@ -73,6 +73,28 @@ void WithShortPath(FakeWindows& w)
     w.AddExecutable("C:\\UCTY~1\\APP.EXE", PackVersion(2, 0, 24, 0));
 }
 
+// A copy of Pictavera known only by its path as Windows holds it: the
+// ANSI services cannot name it.
+void WideExecutable(FakeWindows& w, const std::wstring& path)
+{
+    const PackedVersion version = PackVersion(2, 0, 24, 0);
+    FakeFile& file = w.wideFiles[path];
+    file.resource = VersionResource::Valid;
+    file.productVersionMS = version.ms;
+    file.productVersionLS = version.ls;
+}
+
+// The launcher's own path as Windows holds it, in a code page whose ANSI form
+// of it takes more than 259 bytes: 200 characters of two bytes each.
+void LongInAnsi(FakeWindows& w, UINT codePage, wchar_t character, const wchar_t* shortPath)
+{
+    w.ansiCodePage = codePage;
+    w.modulePathWide = L"D:\\" + std::wstring(200, character) + L"\\launcher.exe";
+    if (shortPath != nullptr) {
+        w.shortPaths[w.modulePathWide] = shortPath;
+    }
+}
+
 void Qualifying(FakeWindows& w)
 {
     w.AddInstallEntry("{8E1C}", kApp);
@@ -80,6 +102,20 @@ void Qualifying(FakeWindows& w)
 }
 
 const std::string kCutPath = "D:\\" + std::string(300, 'a') + "\\l.exe";
+// The installer beside kOwnPathNotInCodePage, as the wide services are given
+// it (UTF-8 in the model's log) and as the explanation shows it.
+const std::string kWideInstaller = "D:\\\xC3\x9A\xC4\x8Dty\\Pictavera\\Setup.exe";
+const std::string kShownInstaller = "D:\\\xDA\\u+010Dty\\Pictavera\\Setup.exe";
+const std::string kOwnPathWideWords =
+    "the path as Windows holds it, through Windows' wide services, since code page {page} cannot write it "
+    "exactly in 259 bytes and Windows has no short path for it that it can; the installer beside it is started "
+    "through those services too";
+
+// A sentence with its code page.
+std::string InPage(std::string sentence, const std::string& page)
+{
+    return sentence.replace(sentence.find("{page}"), 6, page);
+}
 
 struct OutcomeCase {
     const char* what;
@@ -90,7 +126,13 @@ struct OutcomeCase {
     // that needs no line of its own.
     std::string sentence;
     std::string started;  // the program the launcher starts, or "" for none
+    // Start requests the launcher makes: a second only after Windows refused the first.
+    std::size_t requests = 1;
 };
+
+const std::string kCommandLineWords =
+    "started as a command line; should Windows refuse it for want of elevation (code 740, as Vista does for an "
+    "installer), the launcher asks the shell for it once more, which asks the user's consent";
 
 const std::vector<OutcomeCase>& Cases()
 {
@@ -123,22 +165,57 @@ const std::vector<OutcomeCase>& Cases()
          "unknown; no installer is started from a look-alike of it, while a registered copy still gets the command "
          "string below",
          ""},
-        {"own path written exactly", [](FakeWindows&) {}, Outcome::OwnPathExact, "Written as:", "(missing)",
-         kInstaller},
+        {"own path written exactly", [](FakeWindows&) {}, Outcome::OwnPathExact, "Written as:",
+         "the path itself, which code page 1252 writes exactly", kInstaller},
         {"own path through its short path",
          [](FakeWindows& w) {
              w.modulePathWide = kOwnPathNotInCodePage;
              w.shortPaths[kOwnPathNotInCodePage] = L"D:\\UCTY~1\\LAUNCHER.EXE";
          },
          Outcome::OwnPathShort, "Written as:",
-         "its short path D:\\UCTY~1\\LAUNCHER.EXE, since code page 1252 cannot write the full path exactly",
+         "its short path D:\\UCTY~1\\LAUNCHER.EXE, since code page 1252 cannot write the full path exactly in 259 "
+         "bytes",
          "D:\\UCTY~1\\Pictavera\\Setup.exe"},
-        {"own path in no exact form", [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; },
-         Outcome::OwnPathNoExactForm, "Written as:",
-         "nothing: code page 1252 cannot write the path exactly and Windows has no short path for it that it can; "
-         "no installer is started from a look-alike of it, while a registered copy still gets the command string "
-         "below",
-         ""},
+        // The model answers a path without a short path with the path itself.
+        {"own path on a volume without short names", [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; },
+         Outcome::OwnPathWide, "Written as:", InPage(kOwnPathWideWords, "1252"), kWideInstaller},
+        {"own path on a volume without short names, its folder",
+         [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; }, Outcome::OwnPathWide, "Folder:",
+         "\\\xDA\\u+010Dty\\", kWideInstaller},
+        {"own path whose short path the code page cannot write either",
+         [](FakeWindows& w) {
+             w.modulePathWide = kOwnPathNotInCodePage;
+             w.shortPaths[kOwnPathNotInCodePage] = L"D:\\\u010cTY~1\\LAUNCHER.EXE";
+         },
+         Outcome::OwnPathWide, "Written as:", InPage(kOwnPathWideWords, "1252"), kWideInstaller},
+        {"own path whose short path does not fit 259 bytes",
+         [](FakeWindows& w) {
+             w.modulePathWide = L"D:\\" + std::wstring(200, L'a') + L"\\\u010dty\\launcher.exe";
+             w.shortPaths[w.modulePathWide] = L"D:\\" + std::wstring(250, L'a') + L"\\CTY~1\\LAUNCHER.EXE";
+         },
+         Outcome::OwnPathWide, "Written as:", InPage(kOwnPathWideWords, "1252"),
+         "D:\\" + std::string(200, 'a') + "\\\xC4\x8Dty\\Pictavera\\Setup.exe"},
+        // Two bytes a character in ANSI, one unit as Windows holds it: the ANSI
+        // path is cut, the wide one is whole and used.
+        {"own path cut in code page 932 but whole in Windows, through its short path",
+         [](FakeWindows& w) { LongInAnsi(w, 932, L'\u30BD', L"D:\\SOSO~1\\LAUNCHER.EXE"); }, Outcome::OwnPathShort,
+         "Written as:",
+         "its short path D:\\SOSO~1\\LAUNCHER.EXE, since code page 932 cannot write the full path exactly in 259 "
+         "bytes",
+         "D:\\SOSO~1\\Pictavera\\Setup.exe"},
+        {"own path cut in code page 932 but whole in Windows, without a short path",
+         [](FakeWindows& w) { LongInAnsi(w, 932, L'\u30BD', nullptr); }, Outcome::OwnPathWide, "Written as:",
+         InPage(kOwnPathWideWords, "932"), "D:\\" + Utf8Of(std::wstring(200, L'\u30BD')) + "\\Pictavera\\Setup.exe"},
+        {"own path cut in UTF-8 as the ANSI code page but whole in Windows, through its short path",
+         [](FakeWindows& w) { LongInAnsi(w, 65001, L'\u00E9', L"D:\\EEEEEE~1\\LAUNCHER.EXE"); },
+         Outcome::OwnPathShort, "Written as:",
+         "its short path D:\\EEEEEE~1\\LAUNCHER.EXE, since code page 65001 cannot write the full path exactly in "
+         "259 bytes",
+         "D:\\EEEEEE~1\\Pictavera\\Setup.exe"},
+        {"own path cut in UTF-8 as the ANSI code page but whole in Windows, without a short path",
+         [](FakeWindows& w) { LongInAnsi(w, 65001, L'\u00E9', nullptr); }, Outcome::OwnPathWide, "Written as:",
+         InPage(kOwnPathWideWords, "65001"),
+         "D:\\" + Utf8Of(std::wstring(200, L'\u00E9')) + "\\Pictavera\\Setup.exe"},
 
         // The application key and the end of the scan.
         {"application key", [](FakeWindows& w) { w.Key(kApplicationKeyPath); }, Outcome::ApplicationKeyOpened,
@@ -163,7 +240,8 @@ const std::vector<OutcomeCase>& Cases()
          Outcome::EnumerationEnded, "Enumeration:", "ended at index 1 (access denied, code 5)", kInstaller},
 
         // How AppName was written.
-        {"AppName written exactly", Qualifying, Outcome::AppNameExact, "  Written as:", "(missing)", kApp},
+        {"AppName written exactly", Qualifying, Outcome::AppNameExact,
+         "  Written as:", "the value itself, which code page 1252 writes exactly", kApp},
         {"AppName through its short path",
          [](FakeWindows& w) {
              LookAlikeThere(w, w.AddInstallEntry("{8E1C}", ""));
@@ -269,13 +347,23 @@ const std::vector<OutcomeCase>& Cases()
          }),
          Outcome::AppNameWideTooLong, "  Verdict:",
          "passed over: AppName, as Windows holds it, does not fit 260 characters with a terminator", kApp},
-        {"AppName the code page cannot write, without a short path", BadEntry(LookAlikeThere),
-         Outcome::AppNameNoExactForm, "  Verdict:",
-         "passed over: code page 1252 cannot write AppName exactly and Windows has no short path for the file that "
-         "it can; its look-alike is not tried",
+        {"AppName the code page cannot write, without a short path", BadEntry(LookAlikeThere), Outcome::AppNameWide,
+         "  Written as:",
+         "the value as Windows holds it, through Windows' wide services, since code page 1252 cannot write it "
+         "exactly and Windows has no short path for the file that it can; the file is checked and started through "
+         "those services",
          kApp},
+        // Only the look-alike is there: the real file, asked for as Windows holds it, is not.
+        {"AppName as Windows holds it names no file", BadEntry(LookAlikeThere), Outcome::FileMissing,
+         "  Verdict:", "passed over: the file does not exist", kApp},
         {"AppName the code page cannot write, shown as Windows holds it", BadEntry(LookAlikeThere),
-         Outcome::AppNameNoExactForm, "  AppName:", "\"C:\\\xDA\\u+010Dty\\app.exe\"", kApp},
+         Outcome::AppNameWide, "  AppName:", "\"C:\\\xDA\\u+010Dty\\app.exe\"", kApp},
+        {"AppName started as Windows holds it",
+         [](FakeWindows& w) {
+             w.AddInstallEntryWide("{8E1C}", kNotInCodePage);
+             WideExecutable(w, kNotInCodePage);
+         },
+         Outcome::AppNameWide, "Would start:", "C:\\\xDA\\u+010Dty\\app.exe", "C:\\\xC3\x9A\xC4\x8Dty\\app.exe"},
         {"AppName names a missing file", BadEntry([](FakeWindows&, FakeKey&) {}), Outcome::FileMissing,
          "  Verdict:", "passed over: the file does not exist", kApp},
         {"environment reference is not expanded", BadEntry([](FakeWindows& w, FakeKey& entry) {
@@ -358,14 +446,43 @@ const std::vector<OutcomeCase>& Cases()
         {"installer through the shell", [](FakeWindows&) {}, Outcome::InstallerStartedThroughShell,
          "Installer:", "D:\\Pictavera\\Setup.exe, started through the shell", kInstaller},
         {"installer as a command line", [](FakeWindows& w) { w.versionAnswers = {{156, {5, 1, 2600}}}; },
-         Outcome::InstallerStartedAsCommandLine, "Installer:", "D:\\Pictavera\\Setup.exe, started as a command line",
+         Outcome::InstallerStartedAsCommandLine, "Installer:", "D:\\Pictavera\\Setup.exe, " + kCommandLineWords,
          kInstaller},
+        {"installer as a command line through the wide services",
+         [](FakeWindows& w) {
+             w.modulePathWide = kOwnPathNotInCodePage;
+             w.versionAnswers = {{156, {6, 0, 6002}}};
+         },
+         Outcome::InstallerStartedAsCommandLine, "Command line:", "\"" + kShownInstaller + "\"", kWideInstaller},
+        // Vista refuses an installer that needs elevation to every start but the
+        // shell's. The explanation's run starts nothing, so Windows never refuses
+        // it: its line says what the launcher does when Windows does.
+        {"installer refused for want of elevation",
+         [](FakeWindows& w) {
+             w.versionAnswers = {{156, {6, 0, 6002}}};
+             w.winExecResult = 2;
+             w.startRefusal = ERROR_ELEVATION_REQUIRED;
+         },
+         Outcome::InstallerConsentAsked, "Installer:", "D:\\Pictavera\\Setup.exe, " + kCommandLineWords, kInstaller,
+         2},
+        {"installer refused for want of elevation through the wide services",
+         [](FakeWindows& w) {
+             w.modulePathWide = kOwnPathNotInCodePage;
+             w.versionAnswers = {{156, {6, 0, 6002}}};
+             w.createProcessFails = true;
+             w.startRefusal = ERROR_ELEVATION_REQUIRED;
+         },
+         Outcome::InstallerConsentAsked, "Installer:", kShownInstaller + ", " + kCommandLineWords, kWideInstaller, 2},
         {"installer from a cut own path", [](FakeWindows& w) { w.modulePath = kCutPath; }, Outcome::InstallerOwnPathCut,
          "Reason:", "the launcher's own path was cut short, so the folder of the installer beside it is unknown", ""},
-        {"installer from an own path in no exact form",
-         [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; }, Outcome::InstallerNoExactOwnPath, "Reason:",
-         "no form of the launcher's own path can be used in the ANSI code page, so the folder of the installer "
-         "beside it is unknown",
+        {"installer from an own path not given as Windows holds it",
+         [](FakeWindows& w) {
+             w.failingService = "GetModuleFileNameW";
+             w.failingOccurrence = -1;
+         },
+         Outcome::InstallerNoExactOwnPath, "Reason:",
+         "Windows did not give the launcher's own path as it holds it, so the folder of the installer beside it is "
+         "unknown",
          ""},
         {"installer path too long", [](FakeWindows& w) { w.modulePath = "D:\\" + std::string(240, 'a') + "\\l.exe"; },
          Outcome::InstallerPathTooLong, "Reason:", "the installer's path would not fit 259 bytes", ""},
@@ -411,12 +528,14 @@ TEST(OutcomeCases, TheLauncherTellsItsOutcomeAndStartsWhatItSays)
         if (c.started.empty()) {
             EXPECT_TRUE(windows.starts.empty());
         } else {
-            ASSERT_EQ(1u, windows.starts.size());
-            std::string program = windows.starts[0].file;
-            if (program.size() >= 2 && program.front() == '"') {
-                program = program.substr(1, program.size() - 2);
+            EXPECT_EQ(c.requests, windows.starts.size());
+            for (const StartRequest& start : windows.starts) {
+                std::string program = start.file;
+                if (program.size() >= 2 && program.front() == '"') {
+                    program = program.substr(1, program.size() - 2);
+                }
+                EXPECT_EQ(c.started, program);
             }
-            EXPECT_EQ(c.started, program);
         }
         ExpectTidy(windows);
     }
@@ -456,7 +575,10 @@ TEST(OutcomeCases, ReadingTheVersionOfNoPathSaysSo)
     Outcome failure = kNoOutcome;
     EXPECT_EQ(-1, ReadProductVersion(windows.Services(), "", version, &failure));
     EXPECT_EQ(Outcome::VersionNoPath, failure);
-    EXPECT_EQ(-1, ReadProductVersion(windows.Services(), nullptr, version, &failure));
+    EXPECT_EQ(-1, ReadProductVersion(windows.Services(), static_cast<const char*>(nullptr), version, &failure));
+    EXPECT_EQ(Outcome::VersionNoPath, failure);
+    failure = kNoOutcome;
+    EXPECT_EQ(-1, ReadProductVersion(windows.Services(), L"", version, &failure));
     EXPECT_EQ(Outcome::VersionNoPath, failure);
     EXPECT_TRUE(windows.calls.empty());
 }
@@ -476,7 +598,7 @@ TEST(OutcomeCases, EverySentenceQuotesOnlyWhatItsSubjectGives)
         {Subject::EntryVerdict, {"{answer}", "{version}", "{accepted}"}},
         {Subject::ScanEnd, {"{answer}", "{index}"}},
         {Subject::WindowsVersion, {"{version}", "{accepted}"}},
-        {Subject::Installer, {}},
+        {Subject::Installer, {"{answer}"}},
     };
     for (int i = 0; i < kOutcomeCount; ++i) {
         const OutcomeWords& words = WordsFor(static_cast<Outcome>(i));

@@ -3,11 +3,14 @@
 // or as Windows holds it, with or without a short path), the code page,
 // the version answers, the install entries (names, value types and bytes of
 // any length), the files they name (attributes, version resources, damaged
-// ones included), the results of the start requests and one failing call.
-// Whatever the input, the run returns 0, makes at most one start request,
-// closes every key and releases every block, and what it tells its report
-// agrees with what it did: one verdict per entry visited, and a start told
-// exactly when one is made. AddressSanitizer watches every read and write.
+// ones included, known by their ANSI path or as Windows holds it), the results
+// of the start requests and one failing call. Whatever the input, the run
+// returns 0, makes one start request at most (two only when Windows refused a
+// command line for want of elevation), closes every key, process handle and
+// block, and what it tells its report agrees with what it did: one verdict per
+// entry visited, a start told exactly when one is made, through the wide
+// services exactly where the report says the path was used as Windows holds it.
+// AddressSanitizer watches every read and write.
 #include "launcher/run_launcher.h"
 #include "tests/support/fake_windows.h"
 
@@ -22,6 +25,7 @@ namespace {
 
 constexpr UINT kCodePages[] = {932, 936, 949, 950, 1361, 1252, 20932, 437, 65001};
 constexpr DWORD kValueTypes[] = {REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ, REG_NONE};
+constexpr DWORD kRefusals[] = {ERROR_ELEVATION_REQUIRED, ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED};
 constexpr VersionResource kResources[] = {VersionResource::None,
                                           VersionResource::Valid,
                                           VersionResource::Unreadable,
@@ -64,6 +68,13 @@ void BuildSystem(FuzzedDataProvider& input, FakeWindows& windows)
     if (input.ConsumeBool()) {
         windows.modulePathWide = ConsumeWide(input, 300);
         MaybeShortPath(input, windows, windows.modulePathWide);
+        if (input.ConsumeBool()) {
+            // The installer beside it, as Windows holds its path.
+            const std::wstring& own = windows.modulePathWide;
+            const std::size_t folderEnd = own.find_last_of(L"\\/");
+            const std::wstring folder = folderEnd == std::wstring::npos ? L"" : own.substr(0, folderEnd + 1);
+            windows.wideFiles[folder + L"Pictavera\\Setup.exe"].attributes = input.ConsumeIntegral<DWORD>();
+        }
     }
     windows.cutsPathLikeWindowsXp = input.ConsumeBool();
     windows.ansiCodePage = input.PickValueInArray(kCodePages);
@@ -76,6 +87,8 @@ void BuildSystem(FuzzedDataProvider& input, FakeWindows& windows)
     }
     windows.shellExecuteResult = input.ConsumeIntegralInRange<std::uintptr_t>(0, 64);
     windows.winExecResult = input.ConsumeIntegralInRange<UINT>(0, 64);
+    windows.createProcessFails = input.ConsumeBool();
+    windows.startRefusal = input.PickValueInArray(kRefusals);
 
     if (input.ConsumeBool()) {
         FakeKey& application = windows.Key("SOFTWARE\\Velmora\\Pictavera");
@@ -94,8 +107,10 @@ void BuildSystem(FuzzedDataProvider& input, FakeWindows& windows)
             added.values[input.ConsumeBool() ? "AppName" : "Other"] = {input.PickValueInArray(kValueTypes), value,
                                                                        held};
             if (input.ConsumeBool()) {
-                // A file at the path the value names, as the launcher would read it.
-                FakeFile& file = windows.files[value.substr(0, value.find('\0'))];
+                // A file at the path the value names, as the launcher would read it
+                // through the ANSI services, or as Windows holds it.
+                FakeFile& file = input.ConsumeBool() ? windows.wideFiles[held.substr(0, held.find(L'\0'))]
+                                                     : windows.files[value.substr(0, value.find('\0'))];
                 file.attributes = input.ConsumeIntegral<DWORD>();
                 file.resource = input.PickValueInArray(kResources);
                 file.productVersionMS = input.ConsumeIntegral<DWORD>();
@@ -127,32 +142,57 @@ int Count(const std::vector<Finding>& findings, Outcome first, Outcome last)
     return count;
 }
 
-// The report names one way the run went, and a start exactly where one was made.
+bool Told(const std::vector<Finding>& findings, Outcome outcome)
+{
+    return Count(findings, outcome, outcome) > 0;
+}
+
+// The report names one way the run went, and a start exactly where one was
+// made, through the services of the form the report says the path was used in.
 void CheckReport(const std::vector<Finding>& findings, const FakeWindows& windows)
 {
     Check(Count(findings, Outcome::OwnPathNone, Outcome::OwnPathWide) == 1);
     Check(Count(findings, Outcome::ApplicationKeyOpened, Outcome::ApplicationKeyUnopened) == 1);
     const int started = Count(findings, Outcome::EntryStarted, Outcome::EntryStarted);
     const int scanEnds = Count(findings, Outcome::EnumerationEnded, Outcome::EnumerationEnded);
-    const int installer = Count(findings, Outcome::InstallerOwnPathCut, Outcome::InstallerStartedAsCommandLine);
+    const int installer = Count(findings, Outcome::InstallerOwnPathCut, Outcome::InstallerConsentAsked);
     Check(started <= 1 && scanEnds <= 1 && started + installer == 1);
-    // Every entry visited gets one verdict, in the order of the enumeration.
+    // Every entry visited gets one verdict, in the order of the enumeration;
+    // the form of the one started says how it was started.
     DWORD next = 0;
+    Outcome lastForm = kNoOutcome;
     for (const Finding& finding : findings) {
+        if (Between(finding.outcome, Outcome::AppNameAsStored, Outcome::AppNameWide)) {
+            lastForm = finding.outcome;
+        }
         if (Between(finding.outcome, Outcome::EntryNameEmpty, Outcome::EntryStarted)) {
             Check(finding.entryIndex == next++);
+            if (finding.outcome == Outcome::EntryStarted) {
+                Check(windows.starts.size() == 1 && windows.starts[0].service == StartRequest::Service::Shell);
+                Check(windows.starts[0].wide == (lastForm == Outcome::AppNameWide));
+            }
+            lastForm = kNoOutcome;
         }
         if (finding.outcome == Outcome::EnumerationEnded) {
             Check(finding.entryIndex == next);
         }
     }
-    const int installerStarts =
-        Count(findings, Outcome::InstallerStartedThroughShell, Outcome::InstallerStartedAsCommandLine);
-    Check(windows.starts.size() == static_cast<std::size_t>(started + installerStarts));
+    const int installerStarts = Count(findings, Outcome::InstallerStartedThroughShell, Outcome::InstallerConsentAsked);
+    const bool consentAsked = Told(findings, Outcome::InstallerConsentAsked);
+    Check(windows.starts.size() == static_cast<std::size_t>(started + installerStarts + (consentAsked ? 1 : 0)));
     if (installerStarts == 1) {
-        const bool throughShell =
-            Count(findings, Outcome::InstallerStartedThroughShell, Outcome::InstallerStartedThroughShell) == 1;
-        Check((windows.starts[0].service == StartRequest::Service::Shell) == throughShell);
+        const bool wide = Told(findings, Outcome::OwnPathWide);
+        const StartRequest& first = windows.starts[0];
+        const bool throughShell = Told(findings, Outcome::InstallerStartedThroughShell);
+        const StartRequest::Service commandLine =
+            wide ? StartRequest::Service::Process : StartRequest::Service::CommandLine;
+        Check(first.service == (throughShell ? StartRequest::Service::Shell : commandLine));
+        for (const StartRequest& start : windows.starts) {
+            Check(start.wide == wide);
+        }
+        // The second start, through the shell, only after Windows asked for elevation.
+        Check(!consentAsked || (windows.starts[1].service == StartRequest::Service::Shell &&
+                                windows.startRefusal == static_cast<DWORD>(ERROR_ELEVATION_REQUIRED)));
     }
 }
 
@@ -167,11 +207,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RunReport report = {&Keep, &findings};
     Check(RunLauncher(windows.Services(), windows.Module(), &report) == 0);
     CheckReport(findings, windows);
-    Check(windows.starts.size() <= 1);
+    Check(windows.starts.size() <= 2);
     Check(windows.openKeys == 0 && windows.badCloses == 0 && windows.mostOpenKeys <= 2);
     Check(windows.liveBlocks == 0 && windows.badFrees == 0);
+    Check(windows.openProcessHandles == 0 && windows.badHandleCloses == 0);
     for (const StartRequest& start : windows.starts) {
-        Check(start.file.size() < MAX_PATH + 2 && start.parameters.size() < MAX_PATH);
+        // A wide start's strings are logged in UTF-8: counted in units as Windows holds them.
+        const std::size_t file = start.wide ? WideOfUtf8(start.file).size() : start.file.size();
+        const std::size_t parameters = start.wide ? WideOfUtf8(start.parameters).size() : start.parameters.size();
+        Check(file < MAX_PATH + 2 && parameters < MAX_PATH);
     }
     return 0;
 }

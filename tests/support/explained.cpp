@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 
@@ -16,15 +18,27 @@ void Collect(void* text, const char* bytes, std::size_t length)
     static_cast<std::string*>(text)->append(bytes, length);
 }
 
-// The launcher's path as the launcher uses it: as Windows gives it, or its
-// short path where the code page cannot write it.
+// Whether `wide` has an ANSI form that names it: written exactly, in a path buffer.
+bool HasExactAnsiForm(const FakeWindows& w, const std::wstring& wide)
+{
+    const AnsiText text = w.Write(wide, false);
+    return text.exact && text.bytes.size() < 260;
+}
+
+// The launcher's path as the launcher uses it through the ANSI services: as
+// Windows gives it, or its short path where the code page cannot write it;
+// empty where neither names it and the launcher goes the wide route.
 std::string LauncherPathUsed(const FakeWindows& w)
 {
-    auto shortPath = w.shortPaths.find(w.ModulePathWide());
-    if (w.Write(w.ModulePathWide(), false).exact || shortPath == w.shortPaths.end()) {
+    const std::wstring wide = w.ModulePathWide();
+    if (HasExactAnsiForm(w, wide) || wide.size() >= 260) {
         return w.ModulePathAnsi();
     }
-    return w.BestFitAnsi(shortPath->second);
+    auto shortPath = w.shortPaths.find(wide);
+    if (shortPath != w.shortPaths.end() && HasExactAnsiForm(w, shortPath->second)) {
+        return w.BestFitAnsi(shortPath->second);
+    }
+    return "";
 }
 
 }  // namespace
@@ -32,6 +46,18 @@ std::string LauncherPathUsed(const FakeWindows& w)
 void LayOutDisc(FakeWindows& w, Disc disc)
 {
     const std::string launcher = LauncherPathUsed(w);
+    const std::wstring wide = w.ModulePathWide();
+    if (launcher.empty() && !wide.empty()) {
+        // The wide route: both are known by their paths as Windows holds them.
+        const std::wstring folder = wide.substr(0, wide.rfind(L'\\') + 1);
+        if (disc != Disc::NoLauncher) {
+            w.wideFiles[wide] = FakeFile{};
+        }
+        if (disc != Disc::NoInstaller) {
+            w.wideFiles[folder + L"Pictavera\\Setup.exe"] = FakeFile{};
+        }
+        return;
+    }
     const std::size_t folderEnd = launcher.rfind('\\');
     const std::string folder = folderEnd == std::string::npos ? "" : launcher.substr(0, folderEnd + 1);
     if (disc != Disc::NoLauncher && !launcher.empty()) {
@@ -48,6 +74,8 @@ std::string Explain(FakeWindows& windows, Disc disc)
     auto run = std::make_unique<RunAccount>();
     EXPECT_EQ(0, ExplainRun(windows.Services(), windows.Module(), *run));
     EXPECT_TRUE(windows.starts.empty()) << "the explanation started a program";
+    // The held-back process's handles are taken back by the recorder, never closed in Windows.
+    EXPECT_EQ(0, std::count(windows.calls.begin(), windows.calls.end(), "CloseHandle"));
     ExpectTidy(windows);
     std::string text;
     WriteExplanation(*run, TextSink{&Collect, &text});
@@ -73,4 +101,27 @@ std::string ValueOf(const std::string& text, const std::string& label)
         }
     }
     return "(missing)";
+}
+
+std::string ShownForm(const FakeWindows& w, const std::wstring& wide)
+{
+    std::string shown;
+    for (std::size_t at = 0; at < wide.size();) {
+        const bool pair = at + 1 < wide.size() && wide[at] >= 0xD800 && wide[at] <= 0xDBFF && wide[at + 1] >= 0xDC00 &&
+                          wide[at + 1] <= 0xDFFF;
+        const std::wstring piece = wide.substr(at, pair ? 2 : 1);
+        const AnsiText text = w.Write(piece, false);
+        if (text.exact && w.ReadAnsi(text.bytes) == piece) {
+            shown += text.bytes;
+        } else {
+            const unsigned long codePoint = pair ? 0x10000 + ((static_cast<unsigned long>(piece[0]) - 0xD800) << 10) +
+                                                       (static_cast<unsigned long>(piece[1]) - 0xDC00)
+                                                 : static_cast<unsigned long>(piece[0]);
+            char escaped[16];
+            std::snprintf(escaped, sizeof escaped, "\\u+%04lX", codePoint);
+            shown += escaped;
+        }
+        at += piece.size();
+    }
+    return shown;
 }

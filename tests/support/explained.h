@@ -14,7 +14,9 @@ enum class Disc {
     NoLauncher,   // the installer alone
 };
 
-// Puts the launcher (at the path it uses) and its installer on the disc.
+// Puts the launcher (at the path it uses) and its installer on the disc: by
+// their ANSI paths, or by their paths as Windows holds them where the launcher
+// goes the wide route.
 void LayOutDisc(FakeWindows& windows, Disc disc);
 
 // The explanation of a run against `windows`, which must see no start request
@@ -25,3 +27,8 @@ std::vector<std::string> Lines(const std::string& text);
 
 // The value of the first line that starts with `label`, or "(missing)".
 std::string ValueOf(const std::string& text, const std::string& label);
+
+// `wide` as the explanation shows a path as Windows holds it: each character
+// the code page cannot write exactly as \u+XXXX. Worked out here from the
+// model's code page, to check the explanation's own showing against.
+std::string ShownForm(const FakeWindows& windows, const std::wstring& wide);
