@@ -44,7 +44,7 @@ namespace {
 // line had it; any other refusal stands.
 Outcome AskConsentIfElevationNeeded(const WindowsServices& os, const FilePath& installerPath)
 {
-    if (os.GetLastError() != kElevationRequired) {
+    if (os.GetLastError() != static_cast<DWORD>(ERROR_ELEVATION_REQUIRED)) {
         return Outcome::InstallerStartedAsCommandLine;
     }
     ShellStart(os, installerPath, nullptr, FilePath{nullptr, nullptr});
@@ -139,5 +139,5 @@ void LaunchInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, La
                      const RunReport* report)
 {
     const Outcome outcome = StartInstaller(os, leadBytes, context, report);
-    Tell(report, outcome, outcome == Outcome::InstallerConsentAsked ? kElevationRequired : 0);
+    Tell(report, outcome, outcome == Outcome::InstallerConsentAsked ? static_cast<DWORD>(ERROR_ELEVATION_REQUIRED) : 0);
 }

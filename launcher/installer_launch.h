@@ -7,10 +7,6 @@
 #include "launcher/run_report.h"
 #include "platform/windows_services.h"
 
-// What GetLastError answers after a start Windows refused because the program
-// needs elevation (ERROR_ELEVATION_REQUIRED), which the MinGW headers lack.
-constexpr DWORD kElevationRequired = 740;
-
 // Makes one start request and does not wait for it; a second, through the
 // shell, only when Windows refused the command-line start for want of
 // elevation. Appends the installer's folder name to `context.folder` on the

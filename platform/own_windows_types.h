@@ -186,6 +186,7 @@ struct PROCESS_INFORMATION {
 using LPPROCESS_INFORMATION = PROCESS_INFORMATION*;
 
 constexpr DWORD STARTF_USESHOWWINDOW = 0x00000001;
+constexpr LONG ERROR_ELEVATION_REQUIRED = 740;
 
 // --- launcher-explain.exe's console and file services ----------------------
 using VOID = void;

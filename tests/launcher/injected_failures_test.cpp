@@ -8,8 +8,6 @@
 // returns 0.
 #include "launcher/run_launcher.h"
 
-#include "launcher/installer_launch.h"
-
 #include "tests/support/expect_tidy.h"
 #include "tests/support/fake_code_pages.h"
 #include "tests/support/fake_windows.h"
@@ -206,13 +204,13 @@ const Situation kSituations[] = {
          w.versionAnswers = {{156, {6, 0, 6002}}};
          w.modulePathWide = L"E:\\Česky disk\\start.exe";
          w.createProcessFails = true;
-         w.startRefusal = kElevationRequired;
+         w.startRefusal = ERROR_ELEVATION_REQUIRED;
      }},
     {"Vista refusing the installer without consent",
      [](FakeWindows& w) {
          w.versionAnswers = {{156, {6, 0, 6002}}};
          w.winExecResult = 11;
-         w.startRefusal = kElevationRequired;
+         w.startRefusal = ERROR_ELEVATION_REQUIRED;
      }},
 };
 
@@ -284,7 +282,8 @@ TEST(InjectedFailures, EveryCallFailingLeavesTheRunWhereTheMatchingConditionWoul
                 EXPECT_EQ(0, RunLauncher(injected.Services(), injected.Module()));
                 ASSERT_EQ(calls[i], injected.calls.at(i));
                 // A second start only where Windows refused the first for want of elevation.
-                EXPECT_LE(injected.starts.size(), injected.startRefusal == kElevationRequired ? 2u : 1u);
+                EXPECT_LE(injected.starts.size(),
+                          injected.startRefusal == static_cast<DWORD>(ERROR_ELEVATION_REQUIRED) ? 2u : 1u);
                 ExpectTidy(injected);
                 injectedStarts = injected.starts;
                 ++injectedRuns;

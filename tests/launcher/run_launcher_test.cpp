@@ -1,7 +1,5 @@
 #include "launcher/run_launcher.h"
 
-#include "launcher/installer_launch.h"
-
 #include "tests/support/expect_start.h"
 #include "tests/support/expect_tidy.h"
 #include "tests/support/fake_windows.h"
@@ -340,12 +338,12 @@ TEST(RunLauncher, CommandLineStartRefusedForElevationIsAskedOfTheShellOnce)
     };
     const std::wstring exact = L"D:\\launcher.exe";
     const Case cases[] = {
-        {"WinExec refused for elevation", exact, 11, false, kElevationRequired, true},
-        {"WinExec answering 0, for elevation", exact, 0, false, kElevationRequired, true},
+        {"WinExec refused for elevation", exact, 11, false, ERROR_ELEVATION_REQUIRED, true},
+        {"WinExec answering 0, for elevation", exact, 0, false, ERROR_ELEVATION_REQUIRED, true},
         {"WinExec refused: file not found", exact, 2, false, ERROR_FILE_NOT_FOUND, false},
         {"WinExec refused: access denied", exact, 5, false, ERROR_ACCESS_DENIED, false},
-        {"WinExec started it, an earlier error left behind", exact, 33, false, kElevationRequired, false},
-        {"CreateProcessW refused for elevation", kOwnPath, 33, true, kElevationRequired, true},
+        {"WinExec started it, an earlier error left behind", exact, 33, false, ERROR_ELEVATION_REQUIRED, false},
+        {"CreateProcessW refused for elevation", kOwnPath, 33, true, ERROR_ELEVATION_REQUIRED, true},
         {"CreateProcessW refused: file not found", kOwnPath, 33, true, ERROR_FILE_NOT_FOUND, false},
     };
     for (const Case& c : cases) {

@@ -144,7 +144,7 @@ public:
     UINT winExecResult = 33;                 // above 31: success
     bool createProcessFails = false;
     // What a refused WinExec or CreateProcessW leaves for GetLastError:
-    // 740, for elevation required, is Vista's answer for an installer.
+    // ERROR_ELEVATION_REQUIRED is Vista's answer for an installer.
     DWORD startRefusal = ERROR_FILE_NOT_FOUND;
 
     // --- Fault injection ---------------------------------------------------
