@@ -237,17 +237,35 @@ def program_of(command_line):
     return command_line.split(" ", 1)[0]
 
 
-def verdict_of_start(fields, way):
+def shown(text, encoding):
+    """`text` as the explanation shows a path as Windows holds it: each
+    character the code page cannot write exactly as \\u+XXXX."""
+    def exact(character):
+        try:
+            return character.encode(encoding).decode(encoding) == character
+        except UnicodeError:
+            return False
+    return "".join(c if exact(c) else "\\u+%04X" % ord(c) for c in text)
+
+
+def verdict_of_start(fields, way, wide_encoding=None):
     """The verdict that names the start a stub recorded: `fields` from its
     record (None when nothing started), `way` "shell" or "cmdline". The program
     is the one its command line names, as the launcher asked for it (a short
     path, where the launcher used one). The working folder a program gets from
     the shell is recorded without its closing backslash; one given none
-    inherits the launcher's C:\\work."""
+    inherits the launcher's C:\\work. A start through the wide services
+    (`wide_encoding` given) is named by its wide command line, as shown in that
+    code page, since the ANSI one holds a look-alike."""
     if fields is None:
         return {"Would start:": "nothing"}
-    folder = fields["cwd"] + "\\" if way == "shell" and fields["cwd"] != "C:\\work" else "(not set)"
-    return {"Would start:": program_of(fields["cmdline"]),
+    prefix = "w" if wide_encoding else ""
+    command_line = fields[prefix + "cmdline"]
+    cwd = fields[prefix + "cwd"]
+    if wide_encoding:
+        command_line, cwd = shown(command_line, wide_encoding), shown(cwd, wide_encoding)
+    folder = cwd + "\\" if way == "shell" and cwd != "C:\\work" else "(not set)"
+    return {"Would start:": program_of(command_line),
             "How:": "through the shell" if way == "shell" else "as a command line",
             "Parameters:": fields["args"] or "(none)", "Working folder:": folder}
 
@@ -467,7 +485,8 @@ class Suite:
             reason = None
             if scenario.expect[0] == "nothing" and scenario.installer != "there":
                 reason = "the launcher asks to start D:\\%sPictavera\\Setup.exe, which does not exist" % scenario.folder
-            problems += self.check_explanations(scenario, verdict_of_start(got, way), encoding, reason)
+            wide_encoding = encoding if scenario.started_by == "wide" else None
+            problems += self.check_explanations(scenario, verdict_of_start(got, way, wide_encoding), encoding, reason)
         return problems
 
     def check_explain_arguments(self):
@@ -505,8 +524,8 @@ class Suite:
         launcher_path = "D:\\" + scenario.folder + scenario.launcher
         beside_path = "D:\\" + scenario.folder + "launcher.exe"
         beside = (expected, reason)
-        # A path that does not fit 259 bytes reaches the launcher cut short, and is not checked.
-        if scenario.launcher != "launcher.exe" and len(beside_path.encode(encoding, errors="replace")) <= 259:
+        # A path that does not fit 259 characters reaches the launcher cut short, and is not checked.
+        if scenario.launcher != "launcher.exe" and len(beside_path) <= 259:
             beside = ({"Would start:": "nothing"}, "there is no launcher at " + beside_path)
         runs = [("beside the launcher", "D:\\" + scenario.folder + EXPLAIN, (), beside)]
         if scenario.launcher != "launcher.exe":
@@ -522,11 +541,11 @@ class Suite:
                 problems.append("explanation %s started something: %s" % (how, os.path.relpath(record, self.work)))
             with open(output, "rb") as handle:
                 text = handle.read().decode(encoding, errors="replace")
-            # A path longer than 259 bytes in the ANSI code page cannot be given to the launcher.
-            if arguments and len(launcher_path.encode(encoding, errors="replace")) > 259:
+            # A path longer than 259 characters cannot be given to the launcher.
+            if arguments and len(launcher_path) > 259:
                 if exit_code != 2 or text:
                     problems.append("explanation %s: exit code %d and %d characters of output, expected 2 and none "
-                                    "for a path longer than 259 bytes" % (how, exit_code, len(text)))
+                                    "for a path longer than 259 characters" % (how, exit_code, len(text)))
                 continue
             if exit_code != 0:
                 problems.append("explanation %s: exit code %d, expected 0" % (how, exit_code))
