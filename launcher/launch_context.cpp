@@ -34,7 +34,6 @@ Outcome ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own)
     WidePathBuffer& wide = own.widePath;
     const DWORD wideCount = os.GetModuleFileNameW(module, wide, static_cast<DWORD>(kPathBufferSize));
     if (wideCount == 0 || wideCount >= kPathBufferSize) {
-        wide[0] = 0;
         if (own.cut) {
             return Outcome::OwnPathCut;
         }
@@ -50,7 +49,6 @@ Outcome ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own)
         ExactDrive(wide, own.path);
         return Outcome::OwnPathWide;
     }
-    wide[0] = 0;
     return own.form == PathForm::Exact ? Outcome::OwnPathExact : Outcome::OwnPathShort;
 }
 

@@ -33,11 +33,11 @@ struct LaunchContext {
 
 // The launcher's own path as the run uses it.
 struct OwnPath {
-    bool found;       // Windows gave a path
-    bool cut;         // ... cut to the buffer; `path` is then the cut ANSI path, as Windows gave it
-    PathForm form;    // how `path` was written, when not cut
+    bool found;               // Windows gave a path
+    bool cut;                 // ... cut to the buffer; `path` is then the cut ANSI path, as Windows gave it
+    PathForm form;            // how `path` was written, when not cut
+    WidePathBuffer widePath;  // for PathForm::Wide: the path as Windows holds it; else not read
     PathBuffer path;  // the path, its short form, or for PathForm::None and Wide the exact drive alone, or empty
-    WidePathBuffer widePath;  // for PathForm::Wide: the path as Windows holds it
 };
 
 // Fills a zero-filled `own`: asks Windows for the launcher's path, through the

@@ -454,6 +454,15 @@ const std::vector<OutcomeCase>& Cases()
              w.versionAnswers = {{156, {6, 0, 6002}}};
          },
          Outcome::InstallerStartedAsCommandLine, "Command line:", "\"" + kShownInstaller + "\"", kWideInstaller},
+        // What an earlier call left for GetLastError is read only after a refusal.
+        {"installer as a command line through the wide services, an earlier refusal for elevation left behind",
+         [](FakeWindows& w) {
+             w.modulePathWide = kOwnPathNotInCodePage;
+             w.versionAnswers = {{156, {6, 0, 6002}}};
+             w.lastError = ERROR_ELEVATION_REQUIRED;
+         },
+         Outcome::InstallerStartedAsCommandLine, "Installer:", kShownInstaller + ", " + kCommandLineWords,
+         kWideInstaller},
         // Vista refuses an installer that needs elevation to every start but the
         // shell's. The explanation's run starts nothing, so Windows never refuses
         // it: its line says what the launcher does when Windows does.

@@ -159,8 +159,16 @@ TEST(LaunchInstaller, WideInstallerPathThatWouldNotFitStartsNothing)
             LaunchContext context = {};
             BuildLaunchContext(os, leadBytes, windows.Module(), context);
             ASSERT_EQ(PathForm::Wide, context.ownPathForm);
-            LaunchInstaller(os, leadBytes, context);
+            Outcome told = kNoOutcome;
+            const RunReport report = {
+                [](void* listener, const Finding& finding) { *static_cast<Outcome*>(listener) = finding.outcome; },
+                &told};
+            LaunchInstaller(os, leadBytes, context, &report);
             const bool fits = folderLength == 240;
+            EXPECT_EQ(!fits            ? Outcome::InstallerPathTooLong
+                      : beforeWindows7 ? Outcome::InstallerStartedAsCommandLine
+                                       : Outcome::InstallerStartedThroughShell,
+                      told);
             ASSERT_EQ(fits ? 1u : 0u, windows.starts.size()) << "folder of " << folderLength;
             if (fits) {
                 const std::string path = Utf8Of(folder) + "Pictavera\\Setup.exe";

@@ -8,8 +8,14 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
+
+void KeepFinding(void* findings, const Finding& finding)
+{
+    static_cast<std::vector<Finding>*>(findings)->push_back(finding);
+}
 
 int RunAgainst(FakeWindows& windows)
 {
@@ -340,6 +346,9 @@ TEST(RunLauncher, CommandLineStartRefusedForElevationIsAskedOfTheShellOnce)
     const Case cases[] = {
         {"WinExec refused for elevation", exact, 11, false, ERROR_ELEVATION_REQUIRED, true},
         {"WinExec answering 0, for elevation", exact, 0, false, ERROR_ELEVATION_REQUIRED, true},
+        {"WinExec answering 31, for elevation", exact, 31, false, ERROR_ELEVATION_REQUIRED, true},
+        {"WinExec answering 32 (started), an earlier error left behind", exact, 32, false, ERROR_ELEVATION_REQUIRED,
+         false},
         {"WinExec refused: file not found", exact, 2, false, ERROR_FILE_NOT_FOUND, false},
         {"WinExec refused: access denied", exact, 5, false, ERROR_ACCESS_DENIED, false},
         {"WinExec started it, an earlier error left behind", exact, 33, false, ERROR_ELEVATION_REQUIRED, false},
@@ -355,7 +364,14 @@ TEST(RunLauncher, CommandLineStartRefusedForElevationIsAskedOfTheShellOnce)
         windows.createProcessFails = c.createProcessFails;
         windows.startRefusal = c.refusal;
         windows.lastError = c.refusal;  // what an earlier call may have left
-        EXPECT_EQ(0, RunAgainst(windows));
+        std::vector<Finding> findings;
+        const RunReport report = {&KeepFinding, &findings};
+        EXPECT_EQ(0, RunLauncher(windows.Services(), windows.Module(), &report));
+        // The installer's outcome is told last, with Windows' answer where it is the refusal.
+        ASSERT_FALSE(findings.empty());
+        EXPECT_EQ(c.retried ? Outcome::InstallerConsentAsked : Outcome::InstallerStartedAsCommandLine,
+                  findings.back().outcome);
+        EXPECT_EQ(c.retried ? static_cast<DWORD>(ERROR_ELEVATION_REQUIRED) : 0u, findings.back().code);
         const bool wide = c.ownPath != exact;
         const std::string installer = wide ? "D:\\Účty\\Pictavera\\Setup.exe" : "D:\\Pictavera\\Setup.exe";
         ASSERT_EQ(c.retried ? 2u : 1u, windows.starts.size());
