@@ -19,6 +19,24 @@ void FormatCommandParameters(PathBuffer& target, const char* drive)
     std::memcpy(target + at, tail, std::strlen(tail) + 1);
 }
 
+namespace {
+
+// The launcher's own path as the run uses it.
+struct OwnPath {
+    bool found;               // Windows gave a path
+    bool cut;                 // ... cut to the buffer; `path` is then the cut ANSI path, as Windows gave it
+    PathForm form;            // how `path` was written, when not cut
+    WidePathBuffer widePath;  // for PathForm::Wide: the path as Windows holds it; else not read
+    // The path, its short form, or for PathForm::None and Wide the exact drive
+    // alone, or empty. Last, so that a walk past its end leaves the record.
+    PathBuffer path;
+};
+
+// Fills a zero-filled `own`: asks Windows for the launcher's path, through the
+// ANSI interface and then through the wide one, to write it exactly. A path
+// cut in ANSI (a double-byte or UTF-8 code page takes more bytes than Windows
+// takes characters) is used when the wide one gives it whole. Returns which of
+// the own-path outcomes it came to.
 Outcome ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own)
 {
     const DWORD count = os.GetModuleFileNameA(module, own.path, sizeof own.path);
@@ -52,15 +70,7 @@ Outcome ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own)
     return own.form == PathForm::Exact ? Outcome::OwnPathExact : Outcome::OwnPathShort;
 }
 
-void BuildLaunchContext(const WindowsServices& os, const LeadByteSet& leadBytes, HMODULE module, LaunchContext& context,
-                        const RunReport* report)
-{
-    OwnPath own = {};
-    const Outcome outcome = ReadOwnPath(os, module, own);
-    FillLaunchContext(leadBytes, own, context);
-    TellLaunchContext(report, outcome, own.path, context, leadBytes);
-}
-
+// Fills a zero-filled `context` from an own path already read.
 void FillLaunchContext(const LeadByteSet& leadBytes, const OwnPath& own, LaunchContext& context)
 {
     if (!own.found) {
@@ -76,4 +86,15 @@ void FillLaunchContext(const LeadByteSet& leadBytes, const OwnPath& own, LaunchC
         context.folder[0] = '\0';
     }
     FormatCommandParameters(context.commandParameters, context.drive);
+}
+
+}  // namespace
+
+void BuildLaunchContext(const WindowsServices& os, const LeadByteSet& leadBytes, HMODULE module, LaunchContext& context,
+                        const RunReport* report)
+{
+    OwnPath own = {};
+    const Outcome outcome = ReadOwnPath(os, module, own);
+    FillLaunchContext(leadBytes, own, context);
+    TellLaunchContext(report, outcome, own.path, context, leadBytes);
 }

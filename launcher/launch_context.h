@@ -31,29 +31,10 @@ struct LaunchContext {
     WidePathBuffer wideFolder;  // for PathForm::Wide: the folder with its drive, as Windows holds it, "D:\dist\"
 };
 
-// The launcher's own path as the run uses it.
-struct OwnPath {
-    bool found;               // Windows gave a path
-    bool cut;                 // ... cut to the buffer; `path` is then the cut ANSI path, as Windows gave it
-    PathForm form;            // how `path` was written, when not cut
-    WidePathBuffer widePath;  // for PathForm::Wide: the path as Windows holds it; else not read
-    PathBuffer path;  // the path, its short form, or for PathForm::None and Wide the exact drive alone, or empty
-};
-
-// Fills a zero-filled `own`: asks Windows for the launcher's path, through the
-// ANSI interface and then through the wide one, to write it exactly. A path
-// cut in ANSI (a double-byte or UTF-8 code page takes more bytes than Windows
-// takes characters) is used when the wide one gives it whole. Returns which of
-// the own-path outcomes it came to.
-Outcome ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own);
-
 // Fills a zero-filled `context` from the launcher's own path, and tells
 // `report` how the path was had.
 void BuildLaunchContext(const WindowsServices& os, const LeadByteSet& leadBytes, HMODULE module, LaunchContext& context,
                         const RunReport* report = nullptr);
-
-// The same from an own path already read.
-void FillLaunchContext(const LeadByteSet& leadBytes, const OwnPath& own, LaunchContext& context);
 
 // kCommandFormat with `drive` (at most two bytes are used) in place of %s.
 void FormatCommandParameters(PathBuffer& target, const char* drive);
