@@ -76,7 +76,7 @@ Outcome ReadVersion(const WindowsServices& os, const FilePath& path, ProductVers
 const VersionGate kProductVersionGate = {kAcceptedProductVersions,
                                          static_cast<int>(sizeof kAcceptedProductVersions / sizeof(VersionRule)), 4};
 
-int ReadProductVersionOf(const WindowsServices& os, const FilePath& path, ProductVersion& version, Outcome* failure)
+int ReadProductVersion(const WindowsServices& os, const FilePath& path, ProductVersion& version, Outcome* failure)
 {
     const Outcome read = ReadVersion(os, path, version);
     if (read == kNoOutcome) {
@@ -90,12 +90,7 @@ int ReadProductVersionOf(const WindowsServices& os, const FilePath& path, Produc
 
 int ReadProductVersion(const WindowsServices& os, const char* path, ProductVersion& version, Outcome* failure)
 {
-    return ReadProductVersionOf(os, AnsiPath(path), version, failure);
-}
-
-int ReadProductVersion(const WindowsServices& os, const WCHAR* path, ProductVersion& version, Outcome* failure)
-{
-    return ReadProductVersionOf(os, WidePath(path), version, failure);
+    return ReadProductVersion(os, AnsiPath(path), version, failure);
 }
 
 void ProductVersionNumbers(const ProductVersion& version, DWORD* numbers)

@@ -25,12 +25,9 @@ extern const VersionGate kProductVersionGate;
 // `failure`, when given, then says which.
 int ReadProductVersion(const WindowsServices& os, const char* path, ProductVersion& version,
                        Outcome* failure = nullptr);
-// The same for a path as Windows holds it, through the wide services.
-int ReadProductVersion(const WindowsServices& os, const WCHAR* path, ProductVersion& version,
+// The same for a path in either form: one as Windows holds it through the wide services.
+int ReadProductVersion(const WindowsServices& os, const FilePath& path, ProductVersion& version,
                        Outcome* failure = nullptr);
-// The same for a path in either form.
-int ReadProductVersionOf(const WindowsServices& os, const FilePath& path, ProductVersion& version,
-                         Outcome* failure = nullptr);
 
 bool IsAcceptedProductVersion(const ProductVersion& version);
 

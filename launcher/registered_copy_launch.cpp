@@ -98,19 +98,6 @@ Outcome UseExactAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& ap
                                          : Outcome::AppNameWide;
 }
 
-int IsExistingFileAt(const WindowsServices& os, const FilePath& path, Outcome* failure)
-{
-    const bool absent = path.ansi == nullptr && path.wide == nullptr;
-    const DWORD attributes = absent ? INVALID_FILE_ATTRIBUTES : FileAttributes(os, path);
-    const Outcome why = attributes == INVALID_FILE_ATTRIBUTES          ? Outcome::FileMissing
-                        : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Outcome::FileIsFolder
-                                                                       : kNoOutcome;
-    if (failure != nullptr && why != kNoOutcome) {
-        *failure = why;
-    }
-    return why == kNoOutcome ? 1 : 0;
-}
-
 // Starts the executable at `path`, in either form, through the shell with the
 // command string when it exists as a file and its product version is accepted.
 // Returns the entry's verdict, with the version judged in `version`.
@@ -118,7 +105,7 @@ Outcome StartIfAccepted(const WindowsServices& os, const FilePath& path, const c
 {
     Outcome verdict = kNoOutcome;
     ProductVersion read = {0, 0, 0, 0};
-    if (IsExistingFileAt(os, path, &verdict) == 1 && ReadProductVersionOf(os, path, read, &verdict) == 0) {
+    if (IsExistingFile(os, path, &verdict) == 1 && ReadProductVersion(os, path, read, &verdict) == 0) {
         ProductVersionNumbers(read, version);
         verdict = IsAcceptedProductVersion(read) ? Outcome::EntryStarted : Outcome::VersionRejected;
         if (verdict == Outcome::EntryStarted) {
@@ -172,12 +159,20 @@ Outcome TryInstallEntry(const WindowsServices& os, const RunReport* report, HKEY
 
 int IsExistingFile(const WindowsServices& os, const char* path, Outcome* failure)
 {
-    return IsExistingFileAt(os, AnsiPath(path), failure);
+    return IsExistingFile(os, AnsiPath(path), failure);
 }
 
-int IsExistingFile(const WindowsServices& os, const WCHAR* path, Outcome* failure)
+int IsExistingFile(const WindowsServices& os, const FilePath& path, Outcome* failure)
 {
-    return IsExistingFileAt(os, WidePath(path), failure);
+    const bool absent = path.ansi == nullptr && path.wide == nullptr;
+    const DWORD attributes = absent ? INVALID_FILE_ATTRIBUTES : FileAttributes(os, path);
+    const Outcome why = attributes == INVALID_FILE_ATTRIBUTES          ? Outcome::FileMissing
+                        : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Outcome::FileIsFolder
+                                                                       : kNoOutcome;
+    if (failure != nullptr && why != kNoOutcome) {
+        *failure = why;
+    }
+    return why == kNoOutcome ? 1 : 0;
 }
 
 bool TryLaunchRegisteredCopy(const WindowsServices& os, const LaunchContext& context, const RunReport* report)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "launcher/launch_context.h"
+#include "launcher/path_services.h"
 #include "launcher/run_report.h"
 #include "platform/windows_services.h"
 
@@ -18,5 +19,5 @@ bool TryLaunchRegisteredCopy(const WindowsServices& os, const LaunchContext& con
 // 1 when `path` names an existing file that is not a folder, else 0, with
 // `failure`, when given, saying which.
 int IsExistingFile(const WindowsServices& os, const char* path, Outcome* failure = nullptr);
-// The same for a path as Windows holds it, through the wide service.
-int IsExistingFile(const WindowsServices& os, const WCHAR* path, Outcome* failure = nullptr);
+// The same for a path in either form: one as Windows holds it through the wide service.
+int IsExistingFile(const WindowsServices& os, const FilePath& path, Outcome* failure = nullptr);

@@ -1,7 +1,5 @@
 #include "launcher/wide_path.h"
 
-namespace {
-
 std::size_t WideLength(const WCHAR* text)
 {
     std::size_t length = 0;
@@ -10,8 +8,6 @@ std::size_t WideLength(const WCHAR* text)
     }
     return length;
 }
-
-}  // namespace
 
 bool AppendWide(WCHAR* buffer, std::size_t capacity, const WCHAR* text)
 {

@@ -9,6 +9,9 @@
 
 #include <cstddef>
 
+// Units before the terminator.
+std::size_t WideLength(const WCHAR* text);
+
 // Appends the zero-terminated `text` to the string in `buffer`; returns false,
 // leaving `buffer` unchanged, when the result and its terminator would not fit
 // `capacity` characters.

@@ -2,20 +2,10 @@
 // on Windows, the host's wchar_t in the Linux builds, which hold the same values).
 #pragma once
 
+#include "launcher/wide_path.h"  // WideLength
 #include "platform/windows_types.h"
 
-#include <cstddef>
 #include <type_traits>
-
-// Units before the terminator.
-inline std::size_t WideLength(const WCHAR* text)
-{
-    std::size_t length = 0;
-    while (text[length] != 0) {
-        ++length;
-    }
-    return length;
-}
 
 // The unit as a number, never negative.
 inline unsigned long CodeUnit(WCHAR unit)

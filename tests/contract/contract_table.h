@@ -58,8 +58,9 @@ struct FakeOnly {
 };
 
 // What a probe is given: the record, the program's module, and on the real
-// side the last error (which the record does not carry, as the launcher never
-// reads it): null on the in-memory side.
+// side the last error as Windows leaves it after any call: null on the
+// in-memory side, which models the last error only after a refused start,
+// the one place the launcher reads it.
 struct ProbeContext {
     const WindowsServices& os;
     HMODULE module;
@@ -69,9 +70,9 @@ struct ProbeContext {
 
 // The observed results as one line, compared between the sides; and what is
 // only shown: what Windows leaves undefined (a buffer after a failed query),
-// and on the real side what the record does not carry (the last error, which
-// the launcher never reads), where a value that contradicts Windows'
-// documented answer starts with "WRONG ".
+// and on the real side the last error after calls whose result the launcher
+// reads without it, where a value that contradicts Windows' documented answer
+// starts with "WRONG ".
 struct Observation {
     std::string line;
     std::string shown;

@@ -584,10 +584,10 @@ TEST(OutcomeCases, ReadingTheVersionOfNoPathSaysSo)
     Outcome failure = kNoOutcome;
     EXPECT_EQ(-1, ReadProductVersion(windows.Services(), "", version, &failure));
     EXPECT_EQ(Outcome::VersionNoPath, failure);
-    EXPECT_EQ(-1, ReadProductVersion(windows.Services(), static_cast<const char*>(nullptr), version, &failure));
+    EXPECT_EQ(-1, ReadProductVersion(windows.Services(), nullptr, version, &failure));
     EXPECT_EQ(Outcome::VersionNoPath, failure);
     failure = kNoOutcome;
-    EXPECT_EQ(-1, ReadProductVersion(windows.Services(), L"", version, &failure));
+    EXPECT_EQ(-1, ReadProductVersion(windows.Services(), WidePath(L""), version, &failure));
     EXPECT_EQ(Outcome::VersionNoPath, failure);
     EXPECT_TRUE(windows.calls.empty());
 }

@@ -279,7 +279,7 @@ TEST(IsExistingFile, FilesYesFoldersAndMissingNo)
     EXPECT_EQ(0, IsExistingFile(os, "C:\\hidden folder"));
     EXPECT_EQ(0, IsExistingFile(os, "C:\\missing"));
     EXPECT_EQ(0, IsExistingFile(os, ""));
-    EXPECT_EQ(0, IsExistingFile(os, static_cast<const char*>(nullptr)));
+    EXPECT_EQ(0, IsExistingFile(os, nullptr));
 }
 
 // The same answers for a path as Windows holds it, through the wide service.
@@ -290,10 +290,10 @@ TEST(IsExistingFile, AsksTheWideServiceForAPathAsWindowsHoldsIt)
     windows.wideFiles[L"C:\\Účty\\folder"].attributes = FILE_ATTRIBUTE_DIRECTORY;
     windows.files["C:\\Ucty\\missing"] = FakeFile{};  // the look-alike of the missing one
     const WindowsServices os = windows.Services();
-    EXPECT_EQ(1, IsExistingFile(os, L"C:\\Účty\\file"));
-    EXPECT_EQ(0, IsExistingFile(os, L"C:\\Účty\\folder"));
-    EXPECT_EQ(0, IsExistingFile(os, L"C:\\Účty\\missing"));
-    EXPECT_EQ(0, IsExistingFile(os, static_cast<const WCHAR*>(nullptr)));
+    EXPECT_EQ(1, IsExistingFile(os, WidePath(L"C:\\Účty\\file")));
+    EXPECT_EQ(0, IsExistingFile(os, WidePath(L"C:\\Účty\\folder")));
+    EXPECT_EQ(0, IsExistingFile(os, WidePath(L"C:\\Účty\\missing")));
+    EXPECT_EQ(0, IsExistingFile(os, WidePath(nullptr)));
     EXPECT_EQ(0, std::count(windows.calls.begin(), windows.calls.end(), "GetFileAttributesA"));
 }
 
