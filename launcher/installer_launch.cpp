@@ -41,11 +41,12 @@ namespace {
 // needs elevation (an installer without a manifest saying otherwise) to every
 // start but the shell's, which asks the user for consent. So that refusal alone
 // is met with one start through the shell, of the path alone as the command
-// line had it; any other refusal stands.
-Outcome AskConsentIfElevationNeeded(const WindowsServices& os, const FilePath& installerPath)
+// line had it; any other refusal stands. `answer` gets Windows' reason.
+Outcome AfterRefusedCommandLine(const WindowsServices& os, const FilePath& installerPath, DWORD& answer)
 {
-    if (os.GetLastError() != static_cast<DWORD>(ERROR_ELEVATION_REQUIRED)) {
-        return Outcome::InstallerStartedAsCommandLine;
+    answer = os.GetLastError();
+    if (answer != static_cast<DWORD>(ERROR_ELEVATION_REQUIRED)) {
+        return Outcome::InstallerCommandLineRefused;
     }
     ShellStart(os, installerPath, nullptr, FilePath{nullptr, nullptr});
     return Outcome::InstallerConsentAsked;
@@ -53,7 +54,7 @@ Outcome AskConsentIfElevationNeeded(const WindowsServices& os, const FilePath& i
 
 // The installer beside a launcher whose path no ANSI form names, started
 // through the wide services the way the ANSI start would have been.
-Outcome StartInstallerWide(const WindowsServices& os, const LaunchContext& context, bool shellLaunch)
+Outcome StartInstallerWide(const WindowsServices& os, const LaunchContext& context, bool shellLaunch, DWORD& answer)
 {
     WidePathBuffer installerFolder = {};
     WidePathBuffer installerPath = {};
@@ -82,12 +83,13 @@ Outcome StartInstallerWide(const WindowsServices& os, const LaunchContext& conte
         os.CloseHandle(process.hProcess);
         return Outcome::InstallerStartedAsCommandLine;
     }
-    return AskConsentIfElevationNeeded(os, WidePath(installerPath));
+    return AfterRefusedCommandLine(os, WidePath(installerPath), answer);
 }
 
-// Starts the installer as LaunchInstaller says, and returns how, or why not.
+// Starts the installer as LaunchInstaller says, and returns how, or why not,
+// with Windows' answer to a refused start in `answer`.
 Outcome StartInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, LaunchContext& context,
-                       const RunReport* report)
+                       const RunReport* report, DWORD& answer)
 {
     if (context.ownPathCut || context.ownPathForm == PathForm::None) {
         return context.ownPathCut ? Outcome::InstallerOwnPathCut : Outcome::InstallerNoExactOwnPath;
@@ -101,7 +103,7 @@ Outcome StartInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, 
     Tell(report, gate, 0, 0, nullptr, numbers);
     const bool shellLaunch = gate == Outcome::ShellGateAccepts;
     if (context.ownPathForm == PathForm::Wide) {
-        return StartInstallerWide(os, context, shellLaunch);
+        return StartInstallerWide(os, context, shellLaunch, answer);
     }
 
     PathBuffer installerPath = {};
@@ -130,7 +132,7 @@ Outcome StartInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, 
     if (os.WinExec(commandLine, SW_SHOWNORMAL) > 31) {
         return Outcome::InstallerStartedAsCommandLine;
     }
-    return AskConsentIfElevationNeeded(os, AnsiPath(installerPath));
+    return AfterRefusedCommandLine(os, AnsiPath(installerPath), answer);
 }
 
 }  // namespace
@@ -138,6 +140,7 @@ Outcome StartInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, 
 void LaunchInstaller(const WindowsServices& os, const LeadByteSet& leadBytes, LaunchContext& context,
                      const RunReport* report)
 {
-    const Outcome outcome = StartInstaller(os, leadBytes, context, report);
-    Tell(report, outcome, outcome == Outcome::InstallerConsentAsked ? static_cast<DWORD>(ERROR_ELEVATION_REQUIRED) : 0);
+    DWORD answer = 0;
+    const Outcome outcome = StartInstaller(os, leadBytes, context, report, answer);
+    Tell(report, outcome, answer);
 }

@@ -62,6 +62,9 @@ enum class Outcome : unsigned char {
     InstallerCommandLineTooLong,  // not started: the quoted command line would not fit
     InstallerStartedThroughShell,
     InstallerStartedAsCommandLine,
+    // code: Windows' answer to the command-line start it refused, for another
+    // reason than elevation; nothing more is tried.
+    InstallerCommandLineRefused,
     // code: Windows' answer to the command-line start, which needed elevation;
     // the installer was asked of the shell once more, which asks for consent.
     InstallerConsentAsked,

@@ -83,6 +83,8 @@ constexpr OutcomeWords kWords[] = {
     {Outcome::InstallerStartedAsCommandLine, Subject::Installer,
      "started as a command line; should Windows refuse it for want of elevation (code 740, as Vista does for an "
      "installer), the launcher asks the shell for it once more, which asks the user's consent"},
+    {Outcome::InstallerCommandLineRefused, Subject::Installer,
+     "refused by Windows as a command line ({answer}); only a refusal for elevation is met with a second start"},
     {Outcome::InstallerConsentAsked, Subject::Installer,
      "asked of the shell once more, which asks the user's consent: Windows refused the command line ({answer}), "
      "as Vista does for an installer"},

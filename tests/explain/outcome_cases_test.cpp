@@ -466,6 +466,14 @@ const std::vector<OutcomeCase>& Cases()
         // Vista refuses an installer that needs elevation to every start but the
         // shell's. The explanation's run starts nothing, so Windows never refuses
         // it: its line says what the launcher does when Windows does.
+        // Any other refusal is told, and nothing more is tried.
+        {"installer refused as a command line for another reason",
+         [](FakeWindows& w) {
+             w.versionAnswers = {{156, {6, 0, 6002}}};
+             w.winExecResult = 2;
+         },
+         Outcome::InstallerCommandLineRefused, "Installer:", "D:\\Pictavera\\Setup.exe, " + kCommandLineWords,
+         kInstaller},
         {"installer refused for want of elevation",
          [](FakeWindows& w) {
              w.versionAnswers = {{156, {6, 0, 6002}}};

@@ -367,11 +367,14 @@ TEST(RunLauncher, CommandLineStartRefusedForElevationIsAskedOfTheShellOnce)
         std::vector<Finding> findings;
         const RunReport report = {&KeepFinding, &findings};
         EXPECT_EQ(0, RunLauncher(windows.Services(), windows.Module(), &report));
-        // The installer's outcome is told last, with Windows' answer where it is the refusal.
+        // The installer's outcome is told last, with Windows' answer where it is a refusal.
+        const bool refused = c.createProcessFails || c.winExecResult <= 31;
         ASSERT_FALSE(findings.empty());
-        EXPECT_EQ(c.retried ? Outcome::InstallerConsentAsked : Outcome::InstallerStartedAsCommandLine,
+        EXPECT_EQ(c.retried ? Outcome::InstallerConsentAsked
+                  : refused ? Outcome::InstallerCommandLineRefused
+                            : Outcome::InstallerStartedAsCommandLine,
                   findings.back().outcome);
-        EXPECT_EQ(c.retried ? static_cast<DWORD>(ERROR_ELEVATION_REQUIRED) : 0u, findings.back().code);
+        EXPECT_EQ(refused ? c.refusal : 0u, findings.back().code);
         const bool wide = c.ownPath != exact;
         const std::string installer = wide ? "D:\\Účty\\Pictavera\\Setup.exe" : "D:\\Pictavera\\Setup.exe";
         ASSERT_EQ(c.retried ? 2u : 1u, windows.starts.size());
@@ -396,7 +399,6 @@ TEST(RunLauncher, CommandLineStartRefusedForElevationIsAskedOfTheShellOnce)
             }
         }
         // Windows' reason is asked for only after a refusal.
-        const bool refused = c.createProcessFails || c.winExecResult <= 31;
         EXPECT_EQ(refused ? 1 : 0, std::count(windows.calls.begin(), windows.calls.end(), "GetLastError"));
         ExpectTidy(windows);
     }
