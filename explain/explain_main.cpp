@@ -43,7 +43,7 @@ ArgumentText ToAnsi(const ConsoleServices& console, const WCHAR* argument, char*
 // writes exactly (a look-alike would name another program), or none.
 const char* PathHint(const WindowsServices& os, const WCHAR* path, PathBuffer& hint)
 {
-    return path != nullptr && ExactAnsiPath(os, path, hint) != PathForm::None ? hint : nullptr;
+    return path != nullptr && ExactAnsiPath(os, path, hint) != PathForm::Wide ? hint : nullptr;
 }
 
 // "launcher-explain: PROBLEM" and where to read on, for standard error.

@@ -43,7 +43,7 @@ PathForm ExactAnsiPath(const WindowsServices& os, const WCHAR* wide, PathBuffer&
     // 0 when it failed; the size it needs when it did not fit. On a volume
     // without short names Windows answers the path itself, which is no other form.
     if (length == 0 || length >= kPathBufferSize || shortPath[length] != 0 || SameWide(shortPath, wide)) {
-        return PathForm::None;
+        return PathForm::Wide;
     }
-    return ToExactAnsi(os, shortPath, target) ? PathForm::ShortPath : PathForm::None;
+    return ToExactAnsi(os, shortPath, target) ? PathForm::ShortPath : PathForm::Wide;
 }

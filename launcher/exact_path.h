@@ -19,8 +19,8 @@ using WidePathBuffer = WCHAR[kPathBufferSize];
 enum class PathForm {
     Exact,      // the full path, which the ANSI code page writes exactly
     ShortPath,  // the full path cannot be written exactly; its short path can, and is used
-    None,       // neither can, or whether they can is unknown: the path is not used
     Wide,       // neither can: the path is used as Windows holds it, through the wide services
+    None,       // the path was not had as Windows holds it, so whether a form is exact is unknown: not used
 };
 
 // Writes the zero-terminated `wide` in the ANSI code page into `target`.
@@ -31,7 +31,8 @@ bool ToExactAnsi(const WindowsServices& os, const WCHAR* wide, PathBuffer& targe
 // The ANSI path that names the file at the zero-terminated wide path `wide`:
 // the path itself when the code page writes it exactly, else its short path
 // when Windows has one that differs from it and that the code page writes
-// exactly. PathForm::None, with `target` empty, when there is neither.
+// exactly. PathForm::Wide, with `target` empty, when there is neither: the
+// path is then to be used as Windows holds it.
 PathForm ExactAnsiPath(const WindowsServices& os, const WCHAR* wide, PathBuffer& target);
 
 // Writes into `target` the drive ("D:") that begins `path`, or the empty

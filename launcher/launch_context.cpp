@@ -62,8 +62,7 @@ Outcome ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own)
     }
     own.cut = false;
     own.form = ExactAnsiPath(os, wide, own.path);
-    if (own.form == PathForm::None) {
-        own.form = PathForm::Wide;
+    if (own.form == PathForm::Wide) {
         ExactDrive(wide, own.path);
         return Outcome::OwnPathWide;
     }

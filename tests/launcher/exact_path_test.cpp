@@ -81,9 +81,9 @@ TEST(ExactAnsiPath, TakesThePathItselfOrItsShortPathNeverALookAlike)
          PathForm::ShortPath, "E:\\UCTY~1\\PICTAV~1.EXE"},
         {"no form, with a short path", 1252, L"E:\\Диск\\Pictavera.exe", L"E:\\4A2F~1\\PICTAV~1.EXE",
          PathForm::ShortPath, "E:\\4A2F~1\\PICTAV~1.EXE"},
-        {"short names switched off", 1252, L"E:\\Účty\\Pictavera.exe", L"", PathForm::None, ""},
+        {"short names switched off", 1252, L"E:\\Účty\\Pictavera.exe", L"", PathForm::Wide, ""},
         {"short path that is not exact either", 1252, L"E:\\Účty\\Pictavera.exe", L"E:\\ČTY~1\\PICTAV~1.EXE",
-         PathForm::None, ""},
+         PathForm::Wide, ""},
         {"exact in its own code page", 1251, L"E:\\Диск\\Pictavera.exe", L"", PathForm::Exact,
          "E:\\\xC4\xE8\xF1\xEA\\Pictavera.exe"},
         {"UTF-8 writes everything", 65001, L"E:\\Účty\\x.exe", L"", PathForm::Exact, "E:\\\xC3\x9A\xC4\x8Dty\\x.exe"},
@@ -113,14 +113,14 @@ TEST(ExactAnsiPath, UsesNoShortPathThatFailsOrDoesNotFit)
         windows.shortPaths[path] = L"E:\\UCTY~1\\PICTAV~1.EXE";
         windows.failingService = "GetShortPathNameW";
         PathBuffer target;
-        EXPECT_EQ(PathForm::None, ExactAnsiPath(windows.Services(), path.c_str(), target));
+        EXPECT_EQ(PathForm::Wide, ExactAnsiPath(windows.Services(), path.c_str(), target));
         EXPECT_STREQ("", target);
     }
     {
         FakeWindows windows;
         windows.shortPaths[path] = L"E:\\" + std::wstring(300, L'A');
         PathBuffer target;
-        EXPECT_EQ(PathForm::None, ExactAnsiPath(windows.Services(), path.c_str(), target));
+        EXPECT_EQ(PathForm::Wide, ExactAnsiPath(windows.Services(), path.c_str(), target));
         EXPECT_STREQ("", target);
     }
 }
