@@ -11,17 +11,16 @@
 #include "explain/run/explain_run.h"
 #include "explain/run/module_path.h"
 #include "explain/text/wide_text.h"
-#include "launcher/exact_path.h"
+#include "launcher/file_path.h"
 #include "platform/system_services.h"
 
 namespace {
 
 // Windows paths reach 32767 characters; this program's own path may be long
 // even where the launcher's is cut.
-constexpr DWORD kLongestPath = 32768;
-WCHAR ownPath[kLongestPath];
-WCHAR launcherPath[kLongestPath];
-char convertedArguments[4][kLongestPath];
+WCHAR ownPath[kLongestWideText];
+WCHAR launcherPath[kLongestWideText];
+char convertedArguments[4][kLongestWideText];
 PathBuffer ownPathHint;
 PathBuffer givenPathHint;
 RunAccount run;
@@ -33,17 +32,17 @@ ArgumentText ToAnsi(const ConsoleServices& console, const WCHAR* argument, char*
     const std::size_t units = WideLength(argument);
     const std::size_t length = WideToAnsi(console, argument, units, buffer, capacity - 1);
     if (units > 0 && length == 0) {
-        return {nullptr, kLongestPath, argument};  // more than is ever kept
+        return {nullptr, kLongestWideText, argument};  // more than is ever kept
     }
     buffer[length] = '\0';
     return {buffer, length, argument};
 }
 
-// A path for the command the closing lines suggest: in a form the code page
-// writes exactly (a look-alike would name another program), or none.
+// A path for the command the closing lines suggest, where the code page
+// writes it exactly (a look-alike would name another program), or none.
 const char* PathHint(const WindowsServices& os, const WCHAR* path, PathBuffer& hint)
 {
-    return path != nullptr && ExactAnsiPath(os, path, hint) != PathForm::Wide ? hint : nullptr;
+    return path != nullptr && ToExactAnsi(os, path, hint) ? hint : nullptr;
 }
 
 // "launcher-explain: PROBLEM" and where to read on, for standard error.
@@ -78,7 +77,7 @@ extern "C" int wmain(int argc, wchar_t** argv)
     }
     ArgumentText arguments[kMostArguments] = {};
     for (int i = 0; i < count; ++i) {
-        arguments[i] = ToAnsi(console, argv[i + 1], convertedArguments[i], kLongestPath);
+        arguments[i] = ToAnsi(console, argv[i + 1], convertedArguments[i], kLongestWideText);
     }
     const ExplainArguments parsed = ParseExplainArguments(count, arguments);
     if (parsed.request == ExplainRequest::Help) {
@@ -94,13 +93,13 @@ extern "C" int wmain(int argc, wchar_t** argv)
     FillSystemServices(os);
     // As Windows holds it: the ANSI form of a folder the code page cannot
     // write would name a look-alike folder.
-    const DWORD ownLength = GetModuleFileNameW(nullptr, ownPath, kLongestPath);
-    if (ownLength == 0 || ownLength >= kLongestPath) {
+    const DWORD ownLength = GetModuleFileNameW(nullptr, ownPath, kLongestWideText);
+    if (ownLength == 0 || ownLength >= kLongestWideText) {
         ownPath[0] = 0;
     }
     const WCHAR* path = parsed.path;
     if (parsed.request == ExplainRequest::OwnFolder) {
-        if (ownPath[0] == 0 || !LauncherBeside(ownPath, launcherPath, kLongestPath)) {
+        if (ownPath[0] == 0 || !LauncherBeside(ownPath, launcherPath, kLongestWideText)) {
             return EndWithMessage(console,
                                   "launcher-explain: cannot tell this program's own folder; give the launcher's PATH\n",
                                   true, 1);

@@ -34,19 +34,19 @@ bool ComposePath(const LeadByteSet& leadBytes, PathBuffer& target, const char* d
     }
     bool fits = true;
     if (!IsEmpty(folder)) {
-        fits = AppendString(target, sizeof target, folder);
+        fits = AppendText(target, sizeof target, folder);
         if (fits && !EndsWithSeparator(leadBytes, folder)) {
-            fits = AppendString(target, sizeof target, "\\");
+            fits = AppendText(target, sizeof target, "\\");
         }
     }
     if (fits && !IsEmpty(name)) {
-        fits = AppendString(target, sizeof target, name);
+        fits = AppendText(target, sizeof target, name);
     }
     if (fits && !IsEmpty(extension)) {
         if (extension[0] != '.') {
-            fits = AppendString(target, sizeof target, ".");
+            fits = AppendText(target, sizeof target, ".");
         }
-        fits = fits && AppendString(target, sizeof target, extension);
+        fits = fits && AppendText(target, sizeof target, extension);
     }
     if (!fits) {
         target[0] = '\0';

@@ -21,15 +21,13 @@ void FormatCommandParameters(PathBuffer& target, const char* drive)
 
 namespace {
 
-// The launcher's own path as the run uses it.
+// The launcher's own path, as Windows gave it through the ANSI interface and
+// through the wide one.
 struct OwnPath {
-    bool found;               // Windows gave a path
-    bool cut;                 // ... cut to the buffer; `path` is then the cut ANSI path, as Windows gave it
-    PathForm form;            // how `path` was written, when not cut
-    WidePathBuffer widePath;  // for PathForm::Wide: the path as Windows holds it; else not read
-    // The path, its short form, or for PathForm::None and Wide the exact drive
-    // alone, or empty. Last, so that a walk past its end leaves the record.
-    PathBuffer path;
+    WidePathBuffer wide;
+    // The ANSI path as Windows gave it, then its form that names the file.
+    // Last, so that a walk past its end leaves the record.
+    PathBuffer ansi;
 };
 
 // Fills a zero-filled `own`: asks Windows for the launcher's path, through the
@@ -39,52 +37,19 @@ struct OwnPath {
 // the own-path outcomes it came to.
 Outcome ReadOwnPath(const WindowsServices& os, HMODULE module, OwnPath& own)
 {
-    const DWORD count = os.GetModuleFileNameA(module, own.path, sizeof own.path);
+    const DWORD count = os.GetModuleFileNameA(module, own.ansi, sizeof own.ansi);
     // Windows XP fills the whole buffer without a terminator when the path is
     // too long; later versions cut it and terminate it. Either way the count
     // equals the buffer size, and the path ends before the buffer's last byte.
-    own.path[sizeof own.path - 1] = '\0';
-    own.found = own.path[0] != '\0';
-    own.cut = own.found && count >= sizeof own.path;
-    if (!own.found) {
+    own.ansi[sizeof own.ansi - 1] = '\0';
+    if (own.ansi[0] == '\0') {
         return Outcome::OwnPathNone;
     }
-    WidePathBuffer& wide = own.widePath;
-    const DWORD wideCount = os.GetModuleFileNameW(module, wide, static_cast<DWORD>(kPathBufferSize));
+    const DWORD wideCount = os.GetModuleFileNameW(module, own.wide, static_cast<DWORD>(kPathBufferSize));
     if (wideCount == 0 || wideCount >= kPathBufferSize) {
-        if (own.cut) {
-            return Outcome::OwnPathCut;
-        }
-        // Whether the ANSI path is exact cannot be told, so only its drive is used.
-        own.form = PathForm::None;
-        ExactDrive(own.path, own.path);
-        return Outcome::OwnPathWideUnknown;
+        return count >= sizeof own.ansi ? Outcome::OwnPathCut : Outcome::OwnPathWideUnknown;
     }
-    own.cut = false;
-    own.form = ExactAnsiPath(os, wide, own.path);
-    if (own.form == PathForm::Wide) {
-        ExactDrive(wide, own.path);
-        return Outcome::OwnPathWide;
-    }
-    return own.form == PathForm::Exact ? Outcome::OwnPathExact : Outcome::OwnPathShort;
-}
-
-// Fills a zero-filled `context` from an own path already read.
-void FillLaunchContext(const LeadByteSet& leadBytes, const OwnPath& own, LaunchContext& context)
-{
-    if (!own.found) {
-        return;
-    }
-    context.ownPathCut = own.cut;
-    context.ownPathForm = own.form;
-    SplitPath(leadBytes, own.path, context.drive, context.folder);
-    if (own.form == PathForm::Wide) {
-        WideFolderOf(own.widePath, context.wideFolder);
-    }
-    if (context.ownPathCut) {
-        context.folder[0] = '\0';
-    }
-    FormatCommandParameters(context.commandParameters, context.drive);
+    return WrittenAs(Outcome::OwnPathExact, ChoosePathForm(os, own.wide, own.ansi));
 }
 
 }  // namespace
@@ -93,7 +58,33 @@ void BuildLaunchContext(const WindowsServices& os, const LeadByteSet& leadBytes,
                         const RunReport* report)
 {
     OwnPath own = {};
-    const Outcome outcome = ReadOwnPath(os, module, own);
-    FillLaunchContext(leadBytes, own, context);
-    TellLaunchContext(report, outcome, own.path, context, leadBytes);
+    context.ownPath = ReadOwnPath(os, module, own);
+    FilePath used = {};
+    switch (context.ownPath) {
+        case Outcome::OwnPathExact:
+        case Outcome::OwnPathShort:
+            used = AnsiPath(own.ansi);
+            SplitPath(leadBytes, own.ansi, context.drive, context.folder);
+            break;
+        case Outcome::OwnPathWide:
+            used = WidePath(own.wide);
+            ExactDrive(own.wide, context.drive);
+            WideFolderOf(own.wide, context.wideFolder);
+            break;
+        case Outcome::OwnPathCut:
+            // Its drive is still right; its folder is not the launcher's.
+            SplitPath(leadBytes, own.ansi, context.drive, context.folder);
+            context.folder[0] = '\0';
+            break;
+        case Outcome::OwnPathWideUnknown:
+            // Whether the ANSI path is exact cannot be told: only its drive is used.
+            ExactDrive(own.ansi, context.drive);
+            break;
+        default:
+            break;
+    }
+    if (context.ownPath != Outcome::OwnPathNone) {
+        FormatCommandParameters(context.commandParameters, context.drive);
+    }
+    Tell(report, {.outcome = context.ownPath, .path = used, .context = &context, .leadBytes = &leadBytes});
 }

@@ -3,11 +3,9 @@
 // the shell. Built once, before anything is started.
 #pragma once
 
-#include "launcher/exact_path.h"
 #include "launcher/lead_bytes.h"
 #include "launcher/path_buffer.h"
 #include "launcher/run_report.h"
-#include "launcher/wide_path.h"
 #include "platform/windows_services.h"
 
 // The command string: the drive goes in place of %s, so a started program
@@ -18,17 +16,13 @@ struct LaunchContext {
     PathBuffer drive;              // "D:", or empty
     PathBuffer folder;             // "\dist\", or empty
     PathBuffer commandParameters;  // kCommandFormat applied to `drive`, or empty without an own path
-    // Windows gave the launcher's path cut to the buffer. The drive is still
-    // right, but a folder taken from the cut path would name another folder,
-    // so `folder` stays empty and no installer is started from it.
-    bool ownPathCut;
-    // How the launcher's path was written in the ANSI code page. With
-    // PathForm::Wide no ANSI form names the launcher's real folder: `folder`
-    // stays empty, `drive` holds the drive only when it is exact, and the
-    // installer is started from `wideFolder`. With PathForm::None the path was
-    // not had as Windows holds it either, and no installer is started from it.
-    PathForm ownPathForm;
-    WidePathBuffer wideFolder;  // for PathForm::Wide: the folder with its drive, as Windows holds it, "D:\dist\"
+    // How the launcher's own path was had: one of the own-path outcomes. It
+    // says where the installer is looked for: in `folder` (Exact, Short, and
+    // None, whose folder is empty), in `wideFolder` (Wide, where `folder` stays
+    // empty and `drive` holds the exact drive), or nowhere (Cut, WideUnknown:
+    // a folder taken from such a path would name another folder).
+    Outcome ownPath;
+    WidePathBuffer wideFolder;  // for OwnPathWide: the folder with its drive, as Windows holds it, "D:\dist\"
 };
 
 // Fills a zero-filled `context` from the launcher's own path, and tells

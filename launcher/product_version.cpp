@@ -1,7 +1,5 @@
 #include "launcher/product_version.h"
 
-#include "launcher/path_services.h"
-
 #include <cstdint>
 
 namespace {
@@ -25,8 +23,8 @@ bool RecordLiesInBlock(const void* block, DWORD blockSize, const void* record, U
 }
 
 // Reads the version information of `path` into `block` and copies the product
-// version out of its root record. Returns kNoOutcome when it did, else
-// the outcome that says why not.
+// version out of its root record. Returns Outcome::None when it did, else the
+// outcome that says why not.
 Outcome ReadIntoBlock(const WindowsServices& os, const FilePath& path, void* block, DWORD blockSize,
                       ProductVersion& version)
 {
@@ -46,16 +44,13 @@ Outcome ReadIntoBlock(const WindowsServices& os, const FilePath& path, void* blo
     version.minor = static_cast<WORD>(fixed->dwProductVersionMS & 0xFFFF);
     version.build = static_cast<WORD>(fixed->dwProductVersionLS >> 16);
     version.revision = static_cast<WORD>(fixed->dwProductVersionLS & 0xFFFF);
-    return kNoOutcome;
+    return Outcome::None;
 }
 
-// ReadProductVersion, returning kNoOutcome when it read the version,
-// else the outcome that says why not.
+// ReadProductVersion, returning Outcome::None when it read the version, else
+// the outcome that says why not.
 Outcome ReadVersion(const WindowsServices& os, const FilePath& path, ProductVersion& version)
 {
-    if (IsEmptyPath(path)) {
-        return Outcome::VersionNoPath;
-    }
     DWORD unusedHandle = 0;
     const DWORD blockSize = VersionInfoSize(os, path, &unusedHandle);
     if (blockSize == 0) {
@@ -79,18 +74,13 @@ const VersionGate kProductVersionGate = {kAcceptedProductVersions,
 int ReadProductVersion(const WindowsServices& os, const FilePath& path, ProductVersion& version, Outcome* failure)
 {
     const Outcome read = ReadVersion(os, path, version);
-    if (read == kNoOutcome) {
+    if (read == Outcome::None) {
         return 0;
     }
     if (failure != nullptr) {
         *failure = read;
     }
     return -1;
-}
-
-int ReadProductVersion(const WindowsServices& os, const char* path, ProductVersion& version, Outcome* failure)
-{
-    return ReadProductVersion(os, AnsiPath(path), version, failure);
 }
 
 void ProductVersionNumbers(const ProductVersion& version, DWORD* numbers)

@@ -3,7 +3,7 @@
 // resource is never read: a copy is judged by its product version alone.
 #pragma once
 
-#include "launcher/path_services.h"
+#include "launcher/file_path.h"
 #include "launcher/run_report.h"
 #include "launcher/version_rule.h"
 #include "platform/windows_services.h"
@@ -20,12 +20,9 @@ struct ProductVersion {
 extern const VersionGate kProductVersionGate;
 
 // Returns 0 with `version` filled from the version resource of the executable
-// at `path`, or -1 with `version` untouched when the path is absent or empty,
-// the file has no readable version resource, or its root record is damaged;
-// `failure`, when given, then says which.
-int ReadProductVersion(const WindowsServices& os, const char* path, ProductVersion& version,
-                       Outcome* failure = nullptr);
-// The same for a path in either form: one as Windows holds it through the wide services.
+// at `path`, or -1 with `version` untouched when the file has no readable
+// version resource or its root record is damaged; `failure`, when given, then
+// says which.
 int ReadProductVersion(const WindowsServices& os, const FilePath& path, ProductVersion& version,
                        Outcome* failure = nullptr);
 

@@ -1,8 +1,6 @@
 #include "launcher/registered_copy_launch.h"
 
-#include "launcher/exact_path.h"
 #include "launcher/path_buffer.h"
-#include "launcher/path_services.h"
 #include "launcher/product_version.h"
 
 #include <algorithm>
@@ -11,7 +9,6 @@
 
 namespace {
 
-constexpr char kApplicationKey[] = "SOFTWARE\\Velmora\\Pictavera";
 constexpr char kAppNameValue[] = "AppName";
 constexpr WCHAR kAppNameValueWide[] = L"AppName";
 
@@ -19,36 +16,12 @@ constexpr WCHAR kAppNameValueWide[] = L"AppName";
 // where the installer writes the entries; a 64-bit build asks for that view.
 constexpr REGSAM kRegistryAccess = KEY_READ | (sizeof(void*) == 8 ? KEY_WOW64_32KEY : 0);
 
-// Reads AppName into `appName`, or leaves it empty, with the value's type,
-// which decides nothing about its use. Returns kNoOutcome when the value
-// is in `appName`, else why it is left empty, with Windows' answer in `answer`.
-// A value that did not fit (its content is then undefined), or that fills the
-// whole buffer without a terminator, is taken as empty rather than cut to some
-// other path; a value stored without its terminator is ended where its data ends.
-Outcome ReadAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& appName, DWORD& type, DWORD& answer)
-{
-    appName[0] = '\0';
-    type = REG_NONE;
-    DWORD size = sizeof appName;
-    const LSTATUS result =
-        os.RegQueryValueExA(entryKey, kAppNameValue, nullptr, &type, reinterpret_cast<LPBYTE>(appName), &size);
-    answer = static_cast<DWORD>(result);
-    if (result == ERROR_MORE_DATA || (result == ERROR_SUCCESS && size > sizeof appName)) {
-        appName[0] = '\0';
-        return Outcome::AppNameTooLong;
-    }
-    if (result != ERROR_SUCCESS) {
-        appName[0] = '\0';
-        return Outcome::AppNameUnreadable;
-    }
-    if (size < sizeof appName) {
-        appName[size] = '\0';
-    } else if (std::memchr(appName, '\0', sizeof appName) == nullptr) {
-        appName[0] = '\0';
-        return Outcome::AppNameUnterminated;
-    }
-    return appName[0] == '\0' ? Outcome::AppNameEmpty : kNoOutcome;
-}
+// AppName, as the ANSI query gives it and then in the form that names its
+// file, and as Windows holds it where it is a string.
+struct AppName {
+    WidePathBuffer wide;
+    PathBuffer ansi;
+};
 
 // Windows writes a string value in the ANSI code page for the ANSI query, in
 // its best-fit form where the code page lacks a character; a value of any
@@ -58,98 +31,108 @@ bool IsConvertedType(DWORD type)
     return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }
 
-// The AppName value as Windows holds it, under the same rules as ReadAppName.
-// Returns kNoOutcome when it is in `wide`, else why it cannot be had.
-Outcome ReadWideAppName(const WindowsServices& os, HKEY entryKey, WidePathBuffer& wide, DWORD& answer)
+bool IsAppNameForm(Outcome outcome)
+{
+    return outcome >= Outcome::AppNameAsStored && outcome <= Outcome::AppNameWide;
+}
+
+// The string AppName as Windows holds it, in the form that names the real file
+// (the value itself or its short path, written exactly, or the value as
+// Windows holds it). Returns that form's outcome with the path, or the verdict
+// that passes the entry over. A value that fills the buffer without a
+// terminator is not cut to some other path.
+Finding ReadAppNameInItsForm(const WindowsServices& os, HKEY entryKey, AppName& appName)
 {
     DWORD type = REG_NONE;
-    DWORD size = sizeof wide;
+    DWORD size = sizeof appName.wide;
     const LSTATUS result =
-        os.RegQueryValueExW(entryKey, kAppNameValueWide, nullptr, &type, reinterpret_cast<LPBYTE>(wide), &size);
-    answer = static_cast<DWORD>(result);
+        os.RegQueryValueExW(entryKey, kAppNameValueWide, nullptr, &type, reinterpret_cast<LPBYTE>(appName.wide), &size);
     if (result != ERROR_SUCCESS) {
-        return Outcome::AppNameWideUnreadable;
+        return {.outcome = Outcome::AppNameWideUnreadable, .code = static_cast<DWORD>(result)};
     }
     const std::size_t count = size / sizeof(WCHAR);
     if (count < kPathBufferSize) {
-        wide[count] = 0;
-        return kNoOutcome;
+        appName.wide[count] = 0;
+    } else if (size > sizeof appName.wide ||
+               std::find(std::begin(appName.wide), std::end(appName.wide), WCHAR{0}) == std::end(appName.wide)) {
+        return {.outcome = Outcome::AppNameWideTooLong};
     }
-    const bool terminated =
-        size <= sizeof wide && std::find(std::begin(wide), std::end(wide), WCHAR{0}) != std::end(wide);
-    return terminated ? kNoOutcome : Outcome::AppNameWideTooLong;
+    const PathForm form = ChoosePathForm(os, appName.wide, appName.ansi);
+    return {.outcome = WrittenAs(Outcome::AppNameExact, form), .path = InForm(form, appName.ansi, appName.wide)};
 }
 
-// Replaces the string AppName in `appName`, as the ANSI query gave it, by
-// the form of the path that names the real file (the path itself or its short
-// path, written exactly), and returns how it is written. Where there is no such
-// form, `appName` is left empty (it would be a look-alike) and the path is in
-// `wide` as Windows holds it. Returns why not when it cannot be had that way.
-Outcome UseExactAppName(const WindowsServices& os, HKEY entryKey, PathBuffer& appName, WidePathBuffer& wide,
-                        DWORD& answer)
+// Reads AppName. Returns how it is used, with the path in that form, or the
+// verdict that passes the entry over. A value that did not fit (its content is
+// then undefined), or that fills the whole buffer without a terminator, is
+// taken as no path rather than cut to some other path; a value stored without
+// its terminator is ended where its data ends.
+Finding ReadAppName(const WindowsServices& os, HKEY entryKey, AppName& appName)
 {
-    const Outcome read = ReadWideAppName(os, entryKey, wide, answer);
-    if (read != kNoOutcome) {
-        return read;
+    DWORD type = REG_NONE;
+    DWORD size = sizeof appName.ansi;
+    const LSTATUS result =
+        os.RegQueryValueExA(entryKey, kAppNameValue, nullptr, &type, reinterpret_cast<LPBYTE>(appName.ansi), &size);
+    if (result == ERROR_MORE_DATA || (result == ERROR_SUCCESS && size > sizeof appName.ansi)) {
+        return {.outcome = Outcome::AppNameTooLong};
     }
-    const PathForm form = ExactAnsiPath(os, wide, appName);
-    return form == PathForm::Exact       ? Outcome::AppNameExact
-           : form == PathForm::ShortPath ? Outcome::AppNameShort
-                                         : Outcome::AppNameWide;
+    if (result != ERROR_SUCCESS) {
+        return {.outcome = Outcome::AppNameUnreadable, .code = static_cast<DWORD>(result)};
+    }
+    if (size < sizeof appName.ansi) {
+        appName.ansi[size] = '\0';
+    } else if (std::memchr(appName.ansi, '\0', sizeof appName.ansi) == nullptr) {
+        return {.outcome = Outcome::AppNameUnterminated};
+    }
+    if (appName.ansi[0] == '\0') {
+        return {.outcome = Outcome::AppNameEmpty};
+    }
+    if (!IsConvertedType(type)) {
+        return {.outcome = Outcome::AppNameAsStored, .path = AnsiPath(appName.ansi)};
+    }
+    return ReadAppNameInItsForm(os, entryKey, appName);
 }
 
-// Starts the executable at `path`, in either form, through the shell with the
-// command string when it exists as a file and its product version is accepted.
-// Returns the entry's verdict, with the version judged in `version`.
-Outcome StartIfAccepted(const WindowsServices& os, const FilePath& path, const char* commandParameters, DWORD* version)
+// Starts the executable at `path` through the shell with the command string
+// when it exists as a file and its product version is accepted. Returns the
+// entry's verdict.
+Finding StartIfAccepted(const WindowsServices& os, const FilePath& path, const char* commandParameters)
 {
-    Outcome verdict = kNoOutcome;
+    Finding verdict = {.outcome = Outcome::None};
     ProductVersion read = {0, 0, 0, 0};
-    if (IsExistingFile(os, path, &verdict) == 1 && ReadProductVersion(os, path, read, &verdict) == 0) {
-        ProductVersionNumbers(read, version);
-        verdict = IsAcceptedProductVersion(read) ? Outcome::EntryStarted : Outcome::VersionRejected;
-        if (verdict == Outcome::EntryStarted) {
-            ShellStart(os, path, commandParameters, FilePath{nullptr, nullptr});
-        }
+    if (IsExistingFile(os, path, &verdict.outcome) == 0 || ReadProductVersion(os, path, read, &verdict.outcome) != 0) {
+        return verdict;
     }
+    ProductVersionNumbers(read, verdict.version);
+    if (!IsAcceptedProductVersion(read)) {
+        verdict.outcome = Outcome::VersionRejected;
+        return verdict;
+    }
+    const StartAnswer answer = ShellStart(os, path, commandParameters, FilePath{});
+    verdict.outcome = answer.started       ? Outcome::EntryStarted
+                      : IsDeclined(answer) ? Outcome::EntryDeclined
+                                           : Outcome::EntryRefused;
+    verdict.code = answer.code;
+    verdict.lastError = answer.lastError;
     return verdict;
 }
 
-// Opens one install entry and starts its executable if it qualifies. Returns
-// the entry's verdict, with Windows' answer or the product version it is
-// about. The entry's key is closed on every path.
-Outcome TryInstallEntry(const WindowsServices& os, const RunReport* report, HKEY applicationKey, DWORD index,
-                        const char* entryName, const char* commandParameters, DWORD& answer, DWORD* version)
+// Opens one install entry, tells how its AppName is used, and starts its
+// executable if it qualifies. Returns the entry's verdict. The entry's key is
+// closed on every path, after a start.
+Finding TryInstallEntry(const WindowsServices& os, const RunReport* report, HKEY applicationKey, DWORD index,
+                        const char* entryName, const char* commandParameters)
 {
     HKEY entryKey = nullptr;
     const LSTATUS opened = os.RegOpenKeyExA(applicationKey, entryName, 0, kRegistryAccess, &entryKey);
-    answer = static_cast<DWORD>(opened);
     if (opened != ERROR_SUCCESS) {
-        return Outcome::EntryUnopened;
+        return {.outcome = Outcome::EntryUnopened, .code = static_cast<DWORD>(opened)};
     }
-    PathBuffer appName;
-    WidePathBuffer wideAppName;
-    DWORD type = REG_NONE;
-    // Why the entry is passed over, once that is known; kNoOutcome until then.
-    Outcome verdict = ReadAppName(os, entryKey, appName, type, answer);
-    Outcome form = Outcome::AppNameAsStored;
-    bool usable = true;
-    if (appName[0] != '\0') {
-        form = IsConvertedType(type) ? UseExactAppName(os, entryKey, appName, wideAppName, answer) : form;
-        usable = form == Outcome::AppNameAsStored || form == Outcome::AppNameExact || form == Outcome::AppNameShort ||
-                 form == Outcome::AppNameWide;
-        if (usable) {
-            Tell(report, form, 0, index, appName);
-        } else {
-            verdict = form;
-        }
-    }
-
-    if (usable) {
-        // An empty AppName names no file; why it is empty stays the verdict.
-        const FilePath path = form == Outcome::AppNameWide ? WidePath(wideAppName) : AnsiPath(appName);
-        const Outcome checked = StartIfAccepted(os, path, commandParameters, version);
-        verdict = verdict == kNoOutcome ? checked : verdict;
+    AppName appName;
+    Finding verdict = ReadAppName(os, entryKey, appName);
+    if (IsAppNameForm(verdict.outcome)) {
+        verdict.entryIndex = index;
+        Tell(report, verdict);
+        verdict = StartIfAccepted(os, verdict.path, commandParameters);
     }
     os.RegCloseKey(entryKey);
     return verdict;
@@ -157,57 +140,48 @@ Outcome TryInstallEntry(const WindowsServices& os, const RunReport* report, HKEY
 
 }  // namespace
 
-int IsExistingFile(const WindowsServices& os, const char* path, Outcome* failure)
-{
-    return IsExistingFile(os, AnsiPath(path), failure);
-}
-
 int IsExistingFile(const WindowsServices& os, const FilePath& path, Outcome* failure)
 {
-    const bool absent = path.ansi == nullptr && path.wide == nullptr;
-    const DWORD attributes = absent ? INVALID_FILE_ATTRIBUTES : FileAttributes(os, path);
+    const DWORD attributes = FileAttributes(os, path);
     const Outcome why = attributes == INVALID_FILE_ATTRIBUTES          ? Outcome::FileMissing
                         : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Outcome::FileIsFolder
-                                                                       : kNoOutcome;
-    if (failure != nullptr && why != kNoOutcome) {
+                                                                       : Outcome::None;
+    if (failure != nullptr && why != Outcome::None) {
         *failure = why;
     }
-    return why == kNoOutcome ? 1 : 0;
+    return why == Outcome::None ? 1 : 0;
 }
 
 bool TryLaunchRegisteredCopy(const WindowsServices& os, const LaunchContext& context, const RunReport* report)
 {
     HKEY applicationKey = nullptr;
     const LSTATUS opened = os.RegOpenKeyExA(HKEY_LOCAL_MACHINE, kApplicationKey, 0, kRegistryAccess, &applicationKey);
-    Tell(report, opened == ERROR_SUCCESS ? Outcome::ApplicationKeyOpened : Outcome::ApplicationKeyUnopened,
-         static_cast<DWORD>(opened));
     if (opened != ERROR_SUCCESS) {
+        Tell(report, {.outcome = Outcome::ApplicationKeyUnopened, .code = static_cast<DWORD>(opened)});
         return false;
     }
+    Tell(report, {.outcome = Outcome::ApplicationKeyOpened});
 
-    bool launched = false;
-    bool ended = false;
-    for (DWORD index = 0; !launched && !ended; ++index) {
+    Outcome verdict = Outcome::None;
+    for (DWORD index = 0; verdict != Outcome::EntryStarted && verdict != Outcome::EntryDeclined; ++index) {
         PathBuffer entryName = {};
         DWORD capacity = sizeof entryName;  // in characters; the call overwrites it
         FILETIME lastWriteTime = {};
         const LSTATUS found =
             os.RegEnumKeyExA(applicationKey, index, entryName, &capacity, nullptr, nullptr, nullptr, &lastWriteTime);
-        entryName[sizeof entryName - 1] = '\0';
-        DWORD answer = static_cast<DWORD>(found);
-        DWORD version[kMostVersionNumbers] = {};
-        Outcome verdict = Outcome::EnumerationEnded;
         if (found != ERROR_SUCCESS) {
-            ended = true;
-        } else if (entryName[0] == '\0') {
-            verdict = Outcome::EntryNameEmpty;
-        } else {
-            verdict = TryInstallEntry(os, report, applicationKey, index, entryName, context.commandParameters, answer,
-                                      version);
+            Tell(report,
+                 {.outcome = Outcome::EnumerationEnded, .code = static_cast<DWORD>(found), .entryIndex = index});
+            break;
         }
-        Tell(report, verdict, answer, index, nullptr, version);
-        launched = verdict == Outcome::EntryStarted;
+        entryName[sizeof entryName - 1] = '\0';
+        Finding entry = entryName[0] == '\0'
+                            ? Finding{.outcome = Outcome::EntryNameEmpty}
+                            : TryInstallEntry(os, report, applicationKey, index, entryName, context.commandParameters);
+        entry.entryIndex = index;
+        Tell(report, entry);
+        verdict = entry.outcome;
     }
     os.RegCloseKey(applicationKey);
-    return launched;
+    return verdict == Outcome::EntryStarted || verdict == Outcome::EntryDeclined;
 }

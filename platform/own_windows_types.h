@@ -187,6 +187,7 @@ using LPPROCESS_INFORMATION = PROCESS_INFORMATION*;
 
 constexpr DWORD STARTF_USESHOWWINDOW = 0x00000001;
 constexpr LONG ERROR_ELEVATION_REQUIRED = 740;
+constexpr LONG ERROR_CANCELLED = 1223;  // the user declined, as at a consent prompt
 
 // --- launcher-explain.exe's console and file services ----------------------
 using VOID = void;
@@ -206,6 +207,8 @@ constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
 
 constexpr LONG ERROR_PATH_NOT_FOUND = 3;
+constexpr LONG ERROR_BAD_FORMAT = 11;
+constexpr LONG ERROR_BAD_EXE_FORMAT = 193;
 constexpr LONG ERROR_WRITE_PROTECT = 19;
 constexpr LONG ERROR_HANDLE_DISK_FULL = 39;
 constexpr LONG ERROR_FILE_EXISTS = 80;

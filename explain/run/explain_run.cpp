@@ -14,7 +14,7 @@ namespace {
 void CopyVersion(DWORD* target, const DWORD* version, int count)
 {
     for (int i = 0; i < count; ++i) {
-        target[i] = version != nullptr ? version[i] : 0;
+        target[i] = version[i];
     }
 }
 
@@ -26,16 +26,13 @@ void Keep(void* listener, const Finding& finding)
     switch (WordsFor(finding.outcome).subject) {
         case Subject::OwnPath:
             run.ownPath = finding.outcome;
-            CopyText(run.ownPathUsed, sizeof run.ownPathUsed, finding.path);
-            if (finding.leadBytes != nullptr && finding.context != nullptr) {
-                run.leadBytes = *finding.leadBytes;
-                CopyText(run.drive, sizeof run.drive, finding.context->drive);
-                CopyText(run.folder, sizeof run.folder, finding.context->folder);
-                if (finding.outcome == Outcome::OwnPathWide) {
-                    CopyText(run.wideFolder, kPathBufferSize, finding.context->wideFolder);
-                }
-                CopyText(run.commandParameters, sizeof run.commandParameters, finding.context->commandParameters);
-            }
+            CopyText(run.ownPathUsed, sizeof run.ownPathUsed, finding.path.ansi);
+            run.ownPathUsedWide = finding.path.wide != nullptr;
+            run.leadBytes = *finding.leadBytes;
+            CopyText(run.drive, sizeof run.drive, finding.context->drive);
+            CopyText(run.folder, sizeof run.folder, finding.context->folder);
+            CopyText(run.wideFolder, kPathBufferSize, finding.context->wideFolder);
+            CopyText(run.commandParameters, sizeof run.commandParameters, finding.context->commandParameters);
             break;
         case Subject::ApplicationKey:
             run.applicationKey = finding.outcome;
@@ -43,11 +40,12 @@ void Keep(void* listener, const Finding& finding)
             break;
         case Subject::AppNameForm:
             entry.form = finding.outcome;
-            CopyText(entry.formPath, sizeof entry.formPath, finding.path);
+            CopyText(entry.formPath, sizeof entry.formPath, finding.path.ansi);
             break;
         case Subject::EntryVerdict:
             entry.verdict = finding.outcome;
             entry.code = finding.code;
+            entry.lastError = finding.lastError;
             CopyVersion(entry.version, finding.version, kMostVersionNumbers);
             break;
         case Subject::ScanEnd:
@@ -62,20 +60,19 @@ void Keep(void* listener, const Finding& finding)
         case Subject::Installer:
             run.installer = finding.outcome;
             run.installerCode = finding.code;
+            run.installerLastError = finding.lastError;
             break;
     }
 }
 
-// Paths the run could not use in their ANSI form: shown as Windows holds them.
+// Paths as Windows holds them, where the run had them so: shown with the
+// characters the code page cannot write as \u+XXXX.
 void ShowWidePaths(const WindowsServices& os, RunAccount& run)
 {
-    const bool ownPathAsGiven = run.ownPath == Outcome::OwnPathExact || run.ownPath == Outcome::OwnPathCut;
-    if (!ownPathAsGiven && run.modulePathWideKept) {
+    if (run.modulePathWideKept) {
         ShowWidePath(os, run.modulePathWide, run.modulePathShown, sizeof run.modulePathShown);
     }
-    if (run.ownPath == Outcome::OwnPathWide) {
-        ShowWidePath(os, run.wideFolder, run.wideFolderShown, sizeof run.wideFolderShown);
-    }
+    ShowWidePath(os, run.wideFolder, run.wideFolderShown, sizeof run.wideFolderShown);
     StartAccount& start = run.start;
     if (run.startRequests > 0 && start.wide) {
         ShowWidePath(os, start.fileWide, start.file, sizeof start.file);
@@ -86,7 +83,7 @@ void ShowWidePaths(const WindowsServices& os, RunAccount& run)
     const DWORD kept = run.entriesVisited < kKeptEntries ? run.entriesVisited : kKeptEntries;
     for (DWORD i = 0; i < kept; ++i) {
         EntryAccount& entry = run.entries[i];
-        if (entry.valueWideKept && entry.form != Outcome::AppNameExact) {
+        if (entry.valueWideKept) {
             ShowWidePath(os, entry.valueWide, entry.valueShown, sizeof entry.valueShown);
         }
     }
@@ -97,24 +94,22 @@ void ShowWidePaths(const WindowsServices& os, RunAccount& run)
 int ExplainRun(const WindowsServices& os, HMODULE module, RunAccount& run)
 {
     const WindowsServices recorder = StartRecording(os, run);
-    run.ownPath = kNotTold;
-    run.applicationKey = kNotTold;
-    run.scanEnd = kNotTold;
-    run.windowsVersion = kNotTold;
-    run.installer = kNotTold;
+    run.ownPath = Outcome::None;
+    run.applicationKey = Outcome::None;
+    run.scanEnd = Outcome::None;
+    run.windowsVersion = Outcome::None;
+    run.installer = Outcome::None;
     const RunReport report = {&Keep, &run};
     const int exitCode = RunLauncher(recorder, module, &report);
     EndRecording();
 
-    // Looked for in the form the launcher used: the best-fit form of a path
-    // the code page cannot write would name a look-alike, so one with no
-    // ANSI form is looked for as Windows holds it.
-    if (run.ownPath == Outcome::OwnPathExact || run.ownPath == Outcome::OwnPathShort) {
-        run.launcherChecked = true;
-        run.launcherAttributes = os.GetFileAttributesA(run.ownPathUsed);
-    } else if (run.ownPath == Outcome::OwnPathWide && run.modulePathWideKept) {
-        run.launcherChecked = true;
-        run.launcherAttributes = os.GetFileAttributesW(run.modulePathWide);
+    // Whether a launcher is at its path, looked for in the form the run used
+    // (the best-fit form of a path the code page cannot write would name a
+    // look-alike): a fact of what the explanation was given, not of the run.
+    const FilePath used = run.ownPathUsedWide ? WidePath(run.modulePathWide) : AnsiPath(run.ownPathUsed);
+    run.launcherChecked = run.ownPathUsedWide || run.ownPathUsed[0] != '\0';
+    if (run.launcherChecked) {
+        run.launcherAttributes = FileAttributes(os, used);
     }
     ShowWidePaths(os, run);
     return exitCode;

@@ -1,15 +1,15 @@
 #include "explain/run/module_path.h"
 
 #include "explain/text/wide_text.h"
+#include "launcher/file_path.h"
 
 #include <cstring>
 
 namespace {
 
-// The longest path Windows holds, in characters, and its ANSI form: up to
-// four bytes a character (UTF-8 as the ANSI code page).
-constexpr std::size_t kLongestPath = 32768;
-char answeredAnsi[kLongestPath * 4];
+// The ANSI form of the longest path Windows holds: up to four bytes a
+// character (UTF-8 as the ANSI code page).
+char answeredAnsi[kLongestWideText * 4];
 const WCHAR* answeredPath = L"";
 
 DWORD WINAPI AnswerModulePathWide(HMODULE /*module*/, LPWSTR fileName, DWORD size)
@@ -62,12 +62,7 @@ void AnswerModulePathWith(WindowsServices& os, const WCHAR* path)
 
 bool LauncherBeside(const WCHAR* ownPath, WCHAR* target, std::size_t capacity)
 {
-    std::size_t folderLength = 0;
-    for (std::size_t at = 0; ownPath[at] != 0; ++at) {
-        if (ownPath[at] == L'\\' || ownPath[at] == L'/') {
-            folderLength = at + 1;
-        }
-    }
+    const std::size_t folderLength = WideFolderLength(ownPath);
     if (capacity == 0) {
         return false;
     }

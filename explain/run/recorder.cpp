@@ -2,6 +2,7 @@
 
 #include "explain/text/bounded_copy.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -10,6 +11,7 @@ struct Recording {
     WindowsServices real;
     RunAccount* account;
     EntryAccount* entry;  // the entry last enumerated, or nullptr
+    DWORD refusal;        // why the last held-back start was refused, for GetLastError; 0 for a start
 };
 
 Recording recording;
@@ -27,8 +29,9 @@ DWORD WINAPI KeepGetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size)
 {
     const DWORD count = recording.real.GetModuleFileNameW(module, fileName, size);
     RunAccount& account = *recording.account;
-    account.modulePathWideKept = count != 0;
-    CopyBounded(account.modulePathWide, kPathBufferSize, fileName, count != 0 ? size : 0);
+    // Kept only when whole: a count of the buffer's size is a path cut to it.
+    account.modulePathWideKept = count != 0 && count < size;
+    CopyBounded(account.modulePathWide, kPathBufferSize, fileName, account.modulePathWideKept ? size : 0);
     return count;
 }
 
@@ -36,14 +39,6 @@ UINT WINAPI KeepGetACP()
 {
     recording.account->codePage = recording.real.GetACP();
     return recording.account->codePage;
-}
-
-LSTATUS WINAPI KeepRegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result)
-{
-    if (key == HKEY_LOCAL_MACHINE) {
-        recording.account->applicationKeyAccess = access;
-    }
-    return recording.real.RegOpenKeyExA(key, subKey, options, access, result);
 }
 
 LSTATUS WINAPI KeepRegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameCapacity, LPDWORD reserved,
@@ -58,8 +53,8 @@ LSTATUS WINAPI KeepRegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name
     EntryAccount& entry = account.entries[KeptEntrySlot(index)];
     entry = EntryAccount{};
     entry.index = index;
-    entry.form = kNotTold;
-    entry.verdict = kNotTold;
+    entry.form = Outcome::None;
+    entry.verdict = Outcome::None;
     CopyText(entry.name, sizeof entry.name, name);
     ++account.entriesVisited;
     recording.entry = &entry;
@@ -98,86 +93,127 @@ LSTATUS WINAPI KeepRegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserve
     return status;
 }
 
-// Never starts anything; notes the first request. Returns false for a later
-// one: the launcher makes one, and a second only after Windows refused the
-// first, which a held-back start never is.
-bool HoldStart(bool throughShell, bool wide)
+// The folder of the ANSI `path`, walked by character: its length up to and
+// including its last separator.
+std::size_t AnsiFolderLength(const LeadByteSet& leadBytes, const char* path)
 {
-    RunAccount& account = *recording.account;
-    if (account.startRequests++ > 0) {
-        return false;
+    std::size_t length = 0;
+    for (std::size_t at = 0; path[at] != '\0'; at += CharacterLength(leadBytes, path + at)) {
+        if (!IsLeadByte(leadBytes, path[at]) && (path[at] == '\\' || path[at] == '/')) {
+            length = at + 1;
+        }
     }
-    account.start.throughShell = throughShell;
-    account.start.wide = wide;
-    return true;
+    return length;
+}
+
+// Why Windows refuses to start a program that is not there: its folder is
+// missing too, or only the file. 0 for a program that is there.
+DWORD RefusalFor(DWORD programAttributes, DWORD folderAttributes)
+{
+    if (!IsMissing(programAttributes)) {
+        return 0;
+    }
+    return IsMissing(folderAttributes) ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND)
+                                       : static_cast<DWORD>(ERROR_FILE_NOT_FOUND);
 }
 
 // The program a start names: the file, or the command line without the
 // quotes the launcher puts around a path.
 template <typename Unit>
-void KeepProgram(bool throughShell, const Unit* file, Unit* program, std::size_t capacity)
+void KeepProgram(bool commandLine, const Unit* file, Unit* program, std::size_t capacity)
 {
     std::size_t length = 0;
     while (file[length] != 0) {
         ++length;
     }
-    const bool quoted = !throughShell && length >= 2 && file[0] == '"' && file[length - 1] == '"';
+    const bool quoted = commandLine && length >= 2 && file[0] == '"' && file[length - 1] == '"';
     CopyBounded(program, capacity, file + (quoted ? 1 : 0), quoted ? length - 2 : length);
 }
 
-void HoldAnsiStart(bool throughShell, const char* file, const char* parameters, const char* directory)
+// Never starts anything: keeps the request in the account, in place of any
+// before it (the run ends with the last one), and answers as Windows would:
+// a program that is not there is refused. Returns the reason for the refusal,
+// which GetLastError then gives, or 0 for a start.
+DWORD HoldAnsiStart(bool commandLine, const char* file, const char* parameters, const char* directory)
 {
-    if (!HoldStart(throughShell, false)) {
-        return;
-    }
-    StartAccount& start = recording.account->start;
+    RunAccount& account = *recording.account;
+    ++account.startRequests;
+    StartAccount& start = account.start;
+    start = StartAccount{};
     CopyText(start.file, sizeof start.file, file);
     start.parametersGiven = parameters != nullptr;
     CopyText(start.parameters, sizeof start.parameters, parameters);
     start.directoryGiven = directory != nullptr;
     CopyText(start.directory, sizeof start.directory, directory);
-    KeepProgram(throughShell, start.file, start.program, sizeof start.program);
+    KeepProgram(commandLine, start.file, start.program, sizeof start.program);
     start.programAttributes = recording.real.GetFileAttributesA(start.program);
+    PathBuffer folder = {};
+    CopyBounded(folder, sizeof folder, start.program, AnsiFolderLength(account.leadBytes, start.program));
+    const DWORD folderAttributes = folder[0] != '\0' ? recording.real.GetFileAttributesA(folder) : 0;
+    recording.refusal = RefusalFor(start.programAttributes, folderAttributes);
+    return recording.refusal;
 }
 
-// The strings are shown after the run (explain_run.cpp), as the entries' are.
-void HoldWideStart(bool throughShell, const WCHAR* file, const WCHAR* parameters, const WCHAR* directory)
+// The same through the wide services. The strings are shown after the run
+// (explain_run.cpp), as the entries' are.
+DWORD HoldWideStart(bool commandLine, const WCHAR* file, const WCHAR* parameters, const WCHAR* directory)
 {
-    if (!HoldStart(throughShell, true)) {
-        return;
-    }
-    StartAccount& start = recording.account->start;
+    RunAccount& account = *recording.account;
+    ++account.startRequests;
+    StartAccount& start = account.start;
+    start = StartAccount{};
+    start.wide = true;
     constexpr std::size_t kStartUnits = sizeof start.fileWide / sizeof(WCHAR);
     CopyText(start.fileWide, kStartUnits, file);
     start.parametersGiven = parameters != nullptr;
     CopyText(start.parametersWide, kPathBufferSize, parameters);
     start.directoryGiven = directory != nullptr;
     CopyText(start.directoryWide, kPathBufferSize, directory);
-    KeepProgram(throughShell, start.fileWide, start.programWide, kStartUnits);
+    KeepProgram(commandLine, start.fileWide, start.programWide, kStartUnits);
     start.programAttributes = recording.real.GetFileAttributesW(start.programWide);
+    WidePathBuffer folder = {};
+    CopyBounded(folder, kPathBufferSize, start.programWide, WideFolderLength(start.programWide));
+    const DWORD folderAttributes = folder[0] != 0 ? recording.real.GetFileAttributesW(folder) : 0;
+    recording.refusal = RefusalFor(start.programAttributes, folderAttributes);
+    return recording.refusal;
 }
 
 UINT WINAPI HoldWinExec(LPCSTR commandLine, UINT /*showCommand*/)
 {
-    HoldAnsiStart(false, commandLine, nullptr, nullptr);
-    return 33;  // what a successful start answers: more than 31
+    // WinExec answers the reason itself (31 or less) for a refusal, more than 31 for a start.
+    const DWORD refusal = HoldAnsiStart(true, commandLine, nullptr, nullptr);
+    return refusal != 0 ? static_cast<UINT>(refusal) : 33;
 }
 
 // What a successful start answers: more than 32, as any address in this program is.
 char startAnswer;
 
+// The shell answers SE_ERR_FNF (2) or SE_ERR_PNF (3) for a program that is not
+// there: the same numbers as the reasons.
+HINSTANCE ShellAnswer(DWORD refusal)
+{
+    if (refusal == 0) {
+        return reinterpret_cast<HINSTANCE>(&startAnswer);
+    }
+    // The shell hands a refusal over as a small number in the place of a handle.
+    return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(refusal));  // NOLINT(performance-no-int-to-ptr)
+}
+
 HINSTANCE WINAPI HoldShellExecuteA(HWND /*window*/, LPCSTR /*verb*/, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                                    INT /*showCommand*/)
 {
-    HoldAnsiStart(true, file, parameters, directory);
-    return reinterpret_cast<HINSTANCE>(&startAnswer);
+    return ShellAnswer(HoldAnsiStart(false, file, parameters, directory));
 }
 
 HINSTANCE WINAPI HoldShellExecuteW(HWND /*window*/, LPCWSTR /*verb*/, LPCWSTR file, LPCWSTR parameters,
                                    LPCWSTR directory, INT /*showCommand*/)
 {
-    HoldWideStart(true, file, parameters, directory);
-    return reinterpret_cast<HINSTANCE>(&startAnswer);
+    return ShellAnswer(HoldWideStart(false, file, parameters, directory));
+}
+
+DWORD WINAPI HeldLastError()
+{
+    return recording.refusal != 0 ? recording.refusal : recording.real.GetLastError();
 }
 
 // The handles a held-back CreateProcessW hands out: addresses in this program,
@@ -196,7 +232,9 @@ BOOL WINAPI HoldCreateProcessW(LPCWSTR /*applicationName*/, LPWSTR commandLine,
                                LPCWSTR /*currentDirectory*/, LPSTARTUPINFOW /*startupInfo*/,
                                LPPROCESS_INFORMATION processInformation)
 {
-    HoldWideStart(false, commandLine, nullptr, nullptr);
+    if (HoldWideStart(true, commandLine, nullptr, nullptr) != 0) {
+        return 0;
+    }
     if (processInformation != nullptr) {
         *processInformation = PROCESS_INFORMATION{&heldProcess, &heldThread, 0, 0};
     }
@@ -213,12 +251,11 @@ BOOL WINAPI HoldCloseHandle(HANDLE handle)
 WindowsServices StartRecording(const WindowsServices& real, RunAccount& account)
 {
     std::memset(&account, 0, sizeof account);
-    recording = Recording{real, &account, nullptr};
+    recording = Recording{real, &account, nullptr, 0};
     WindowsServices os = real;
     os.GetModuleFileNameA = &KeepGetModuleFileNameA;
     os.GetModuleFileNameW = &KeepGetModuleFileNameW;
     os.GetACP = &KeepGetACP;
-    os.RegOpenKeyExA = &KeepRegOpenKeyExA;
     os.RegEnumKeyExA = &KeepRegEnumKeyExA;
     os.RegQueryValueExA = &KeepRegQueryValueExA;
     os.RegQueryValueExW = &KeepRegQueryValueExW;
@@ -227,6 +264,7 @@ WindowsServices StartRecording(const WindowsServices& real, RunAccount& account)
     os.ShellExecuteW = &HoldShellExecuteW;
     os.CreateProcessW = &HoldCreateProcessW;
     os.CloseHandle = &HoldCloseHandle;
+    os.GetLastError = &HeldLastError;
     return os;
 }
 

@@ -1,11 +1,13 @@
 // A record of Windows services that forwards every call to another record,
 // except those that start programs: ShellExecuteA, ShellExecuteW, WinExec and
-// CreateProcessW are held back and answer success without starting anything
-// (CreateProcessW with handles of its own, which CloseHandle takes back). On
-// the way it keeps, in a RunAccount, the values the explanation quotes: the
-// code page, the launcher's path, each entry's name and AppName, and the start held back,
-// with whether its program is there. Why the run did what it did comes from
-// the run's own report, not from here.
+// CreateProcessW are held back and start nothing. Each answers as Windows
+// would: a program that is not there is refused with Windows' reason, which
+// GetLastError then gives; any other is answered as started (CreateProcessW
+// with handles of its own, which CloseHandle takes back). So what follows a
+// start in the run is the launcher's own outcome. On the way it keeps, in a
+// RunAccount, the values the explanation quotes: the code page, the launcher's
+// path, each entry's name and AppName, and the last start held back. Why the
+// run did what it did comes from the run's own report, not from here.
 #pragma once
 
 #include "explain/run/run_account.h"

@@ -5,7 +5,7 @@
 // held back. A plain record: the text is made from it alone.
 #pragma once
 
-#include "launcher/exact_path.h"
+#include "launcher/file_path.h"
 #include "launcher/lead_bytes.h"
 #include "launcher/path_buffer.h"
 #include "launcher/run_report.h"
@@ -13,9 +13,6 @@
 #include "platform/windows_services.h"
 
 #include <cstddef>
-
-// Nothing told: the run never came to that decision.
-constexpr Outcome kNotTold = kNoOutcome;
 
 // Install entries kept in detail. A machine has a handful; should one have
 // more, the first ones and the last visited (the one that may have started)
@@ -46,16 +43,17 @@ struct EntryAccount {
     bool valueWideKept;
     WidePathBuffer valueWide;
     char valueShown[kShownPathSize];
-    // How the launcher wrote AppName, with the path in that form; kNotTold if it did not.
+    // How the launcher wrote AppName, with the path in that form where it is
+    // an ANSI one; Outcome::None if it did not.
     Outcome form;
     PathBuffer formPath;
     Outcome verdict;
     DWORD code;  // Windows' answer, for a verdict that is a refusal
+    DWORD lastError;
     DWORD version[kMostVersionNumbers];
 };
 
 struct StartAccount {
-    bool throughShell;  // ShellExecuteA or ShellExecuteW; otherwise WinExec or CreateProcessW
     // Through the wide services (ShellExecuteW, CreateProcessW): the strings
     // are kept as Windows holds them below, and the ones above are their
     // shown form (shown_path.h).
@@ -71,7 +69,8 @@ struct StartAccount {
     WidePathBuffer directoryWide;
     WideStartPath programWide;
     // What GetFileAttributesA, or for a wide start GetFileAttributesW, answers
-    // for it: Windows starts nothing that is not there.
+    // for it: Windows starts nothing that is not there, and the held-back
+    // start is refused as Windows refuses it.
     DWORD programAttributes;
 };
 
@@ -84,12 +83,16 @@ struct RunAccount {
     WidePathBuffer modulePathWide;
     char modulePathShown[kShownPathSize];
     Outcome ownPath;
-    PathBuffer ownPathUsed;  // the path in the form the launcher used it
+    // The path in the form the launcher used it: the ANSI one here, or, where
+    // it used the path as Windows holds it, `modulePathWide`. Empty where the
+    // launcher used no form of it.
+    PathBuffer ownPathUsed;
+    bool ownPathUsedWide;
     LeadByteSet leadBytes;
     PathBuffer drive;
     PathBuffer folder;
-    // For Outcome::OwnPathWide: the folder as Windows holds it, with its
-    // drive, and as the text shows it.
+    // The folder as Windows holds it, with its drive, where the launcher used
+    // it so (Outcome::OwnPathWide), and as the text shows it.
     WidePathBuffer wideFolder;
     char wideFolderShown[kShownPathSize];
     PathBuffer commandParameters;
@@ -99,20 +102,20 @@ struct RunAccount {
 
     Outcome applicationKey;
     DWORD applicationKeyCode;
-    REGSAM applicationKeyAccess;
     DWORD entriesVisited;
     EntryAccount entries[kKeptEntries];
-    Outcome scanEnd;  // Outcome::EnumerationEnded, or kNotTold when a start ended the scan
+    Outcome scanEnd;  // Outcome::EnumerationEnded, or Outcome::None when an entry ended the scan
     DWORD scanEndIndex;
     DWORD scanEndCode;
 
-    Outcome windowsVersion;  // kNotTold when the run did not need it
+    Outcome windowsVersion;  // Outcome::None when the run did not need it
     DWORD osVersion[kMostVersionNumbers];
-    Outcome installer;    // kNotTold when a registered copy was started
+    Outcome installer;    // Outcome::None when a registered copy ended the run
     DWORD installerCode;  // Windows' answer, for an installer outcome that is a refusal
+    DWORD installerLastError;
 
     int startRequests;
-    StartAccount start;  // the first start request
+    StartAccount start;  // the last start request: the one the run ended with
 };
 
 // The kept entry for the entry at enumeration index `index`.

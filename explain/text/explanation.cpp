@@ -3,12 +3,11 @@
 #include "explain/text/gate_words.h"
 #include "explain/text/outcome_words.h"
 #include "explain/text/windows_answers.h"
+#include "launcher/registered_copy_launch.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr char kApplicationKeyName[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera";
 
 // What an outcome's sentence may quote: the code page always, the rest
 // where the outcome is about it.
@@ -16,6 +15,7 @@ struct Quotes {
     UINT codePage;
     const char* path = nullptr;
     DWORD code = 0;
+    DWORD lastError = 0;
     DWORD index = 0;
     const DWORD* version = nullptr;
     const GateWords* gate = nullptr;
@@ -26,10 +26,20 @@ void PutEscapedText(const TextSink& out, const char* text)
     PutEscaped(out, text, std::strlen(text));
 }
 
-// The sentence of `outcome`, with its marks replaced by what they quote.
-void PutSentence(const TextSink& out, Outcome outcome, const Quotes& quotes)
+// Windows' answer: for a refused start the reason it left, with what the
+// start service answered where that differs; else the code.
+void PutQuotedAnswer(const TextSink& out, const Quotes& quotes)
 {
-    const char* text = WordsFor(outcome).sentence;
+    PutAnswer(out, quotes.lastError != 0 ? quotes.lastError : quotes.code);
+    if (quotes.lastError != 0 && quotes.code != quotes.lastError) {
+        Put(out, ", answer ");
+        PutNumber(out, quotes.code);
+    }
+}
+
+// `text`, a sentence of the table, with its marks replaced by what they quote.
+void PutQuoted(const TextSink& out, const char* text, const Quotes& quotes)
+{
     while (*text != '\0') {
         const char* mark = std::strchr(text, '{');
         const char* end = mark != nullptr ? std::strchr(mark, '}') : nullptr;
@@ -45,7 +55,7 @@ void PutSentence(const TextSink& out, Outcome outcome, const Quotes& quotes)
         } else if (is("{page}")) {
             PutNumber(out, quotes.codePage);
         } else if (is("{answer}")) {
-            PutAnswer(out, quotes.code);
+            PutQuotedAnswer(out, quotes);
         } else if (is("{index}")) {
             PutNumber(out, quotes.index);
         } else if (is("{version}") && quotes.gate != nullptr && quotes.version != nullptr) {
@@ -57,6 +67,11 @@ void PutSentence(const TextSink& out, Outcome outcome, const Quotes& quotes)
         }
         text = end + 1;
     }
+}
+
+void PutSentence(const TextSink& out, Outcome outcome, const Quotes& quotes)
+{
+    PutQuoted(out, WordsFor(outcome).sentence, quotes);
 }
 
 void PutLine(const TextSink& out, const char* label, const char* text)
@@ -103,16 +118,12 @@ void WriteWindowsVersion(const RunAccount& run, const TextSink& out)
     quotes.version = run.osVersion;
     quotes.gate = &kShellLaunchWords;
     PutLabel(out, "Windows version:");
-    if (run.windowsVersion == kNotTold) {
+    if (run.windowsVersion == Outcome::None) {
         Put(out, "not asked: the run did not come to the installer\n");
         return;
     }
-    if (run.windowsVersion == Outcome::WindowsVersionUnknown) {
-        Put(out, "not reported: Windows refused both version requests\n");
-    } else {
-        PutVersion(out, kShellLaunchWords, run.osVersion);
-        Put(out, "\n");
-    }
+    PutQuoted(out, WordsFor(run.windowsVersion).detail, quotes);
+    Put(out, "\n");
     PutSentenceLine(out, "Installer start:", run.windowsVersion, quotes);
 }
 
@@ -141,12 +152,11 @@ void WriteCodePage(const RunAccount& run, const TextSink& out)
 }
 
 // The launcher's path as the support person should read it: as Windows holds
-// it where the launcher could not use the ANSI interface's form as it is
-// (that form is a look-alike).
+// it where Windows gave it so (the ANSI form of a name the code page cannot
+// write is a look-alike), else as the ANSI interface gave it.
 const char* ShownLauncherPath(const RunAccount& run)
 {
-    const bool usedAsGiven = run.ownPath == Outcome::OwnPathCut || run.ownPath == Outcome::OwnPathExact;
-    return usedAsGiven || run.modulePathShown[0] == '\0' ? run.modulePath : run.modulePathShown;
+    return run.modulePathShown[0] != '\0' ? run.modulePathShown : run.modulePath;
 }
 
 // Nothing is at the launcher's path, or a folder: there is no launcher there to run.
@@ -156,11 +166,11 @@ bool IsNoLauncher(const RunAccount& run)
            (IsMissing(run.launcherAttributes) || (run.launcherAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
 }
 
-// The folder the launcher's run uses: for the wide route, as Windows holds it,
-// after the drive the line above shows.
+// The folder the launcher's run uses: in the ANSI code page, or as Windows
+// holds it after the drive the line above shows.
 const char* ShownFolder(const RunAccount& run)
 {
-    if (run.ownPath != Outcome::OwnPathWide) {
+    if (run.wideFolderShown[0] == '\0') {
         return run.folder;
     }
     const std::size_t driveLength = std::strlen(run.drive);
@@ -187,9 +197,8 @@ void WriteLauncherPath(const RunAccount& run, const TextSink& out)
                     ? "not found: no launcher is there, so nothing starts; below is what a launcher there would do"
                     : "a folder, not the launcher, so nothing starts; below is what a launcher there would do");
     }
-    const char* noFolder = run.ownPath == Outcome::OwnPathCut           ? "(unknown: the path was cut short)"
-                           : run.ownPath == Outcome::OwnPathWideUnknown ? "(unknown: no form of the path can be used)"
-                                                                        : "(none)";
+    const char* detail = WordsFor(run.ownPath).detail;
+    const char* noFolder = detail != nullptr ? detail : "(none)";
     PutOrNone(out, "Drive:", run.drive, "(none)");
     PutOrNone(out, "Folder:", ShownFolder(run), noFolder);
     PutOrNone(out, "Command string:", run.commandParameters, "(empty)");
@@ -200,9 +209,9 @@ void WriteApplicationKey(const RunAccount& run, const TextSink& out)
     Quotes quotes = {run.codePage};
     quotes.code = run.applicationKeyCode;
     PutLabel(out, "Application key:");
-    Put(out, kApplicationKeyName);
-    const bool view32 = (run.applicationKeyAccess & KEY_WOW64_32KEY) != 0 || sizeof(void*) == 4;
-    Put(out, view32 ? " (32-bit view): " : " (64-bit view): ");
+    Put(out, "HKEY_LOCAL_MACHINE\\");
+    Put(out, kApplicationKey);
+    Put(out, " (32-bit view): ");
     PutSentence(out, run.applicationKey, quotes);
     Put(out, "\n");
 }
@@ -239,7 +248,13 @@ void PutAppName(const EntryAccount& entry, const TextSink& out)
     if (entry.valueType != REG_SZ && entry.verdict != Outcome::AppNameUnreadable) {
         Put(out, " (a ");
         PutValueType(out, entry.valueType);
-        Put(out, " value, used as it is)");
+        if (entry.form == Outcome::AppNameAsStored) {
+            Put(out, " value, not a string: used as stored)");
+        } else if (WordsFor(entry.form).converted && entry.valueType == REG_EXPAND_SZ) {
+            Put(out, " value: a string whose environment references the launcher does not expand)");
+        } else {
+            Put(out, " value)");
+        }
     }
     Put(out, "\n");
 }
@@ -262,13 +277,14 @@ void WriteEntry(const RunAccount& run, const EntryAccount& entry, const TextSink
     Quotes quotes = {run.codePage};
     quotes.path = entry.formPath;
     quotes.code = entry.code;
+    quotes.lastError = entry.lastError;
     quotes.version = entry.version;
     quotes.gate = &kProductVersionWords;
     // The route the run took for AppName, exact one included.
-    if (entry.form != kNotTold) {
+    if (entry.form != Outcome::None) {
         PutSentenceLine(out, "  Written as:", entry.form, quotes);
     }
-    if (entry.verdict != kNotTold) {
+    if (entry.verdict != Outcome::None) {
         PutSentenceLine(out, "  Verdict:", entry.verdict, quotes);
     }
 }
@@ -287,8 +303,8 @@ void WriteEntries(const RunAccount& run, const TextSink& out)
         }
         WriteEntry(run, run.entries[i], out);
     }
-    if (run.scanEnd == kNotTold) {
-        PutLine(out, "Enumeration:", "stopped after the entry that is started; later entries are not visited");
+    if (run.scanEnd == Outcome::None) {
+        PutLine(out, "Enumeration:", "stopped after the entry above; later entries are not visited");
         return;
     }
     Quotes quotes = {run.codePage};
@@ -297,22 +313,18 @@ void WriteEntries(const RunAccount& run, const TextSink& out)
     PutSentenceLine(out, "Enumeration:", run.scanEnd, quotes);
 }
 
-bool InstallerStarted(const RunAccount& run)
-{
-    return run.installer == Outcome::InstallerStartedThroughShell ||
-           run.installer == Outcome::InstallerStartedAsCommandLine || run.installer == Outcome::InstallerConsentAsked;
-}
-
 void WriteInstaller(const RunAccount& run, const TextSink& out)
 {
     Quotes quotes = {run.codePage};
     quotes.code = run.installerCode;
+    quotes.lastError = run.installerLastError;
     PutLabel(out, "Installer:");
-    if (run.installer == kNotTold) {
-        Put(out, "not looked for: a registered copy is started\n");
+    if (run.installer == Outcome::None) {
+        Put(out, "not looked for: a registered copy ended the run\n");
         return;
     }
-    if (!InstallerStarted(run)) {
+    const OutcomeWords& words = WordsFor(run.installer);
+    if (words.way == StartWay::None) {
         Put(out, "not started: ");
         PutSentence(out, run.installer, quotes);
         Put(out, "\n");
@@ -322,16 +334,32 @@ void WriteInstaller(const RunAccount& run, const TextSink& out)
     Put(out, IsMissing(run.start.programAttributes) ? " (not found), " : ", ");
     PutSentence(out, run.installer, quotes);
     Put(out, "\n");
-    if (!run.start.throughShell) {
+    if (words.way == StartWay::CommandLine) {
         PutLabel(out, "Command line:");
         PutEscapedText(out, run.start.file);
         Put(out, "\n");
     }
 }
 
+// The outcome the run ended with: the installer's, or the verdict of the
+// entry that ended the scan.
+Outcome LastOutcome(const RunAccount& run, Quotes& quotes)
+{
+    if (run.installer != Outcome::None) {
+        quotes.code = run.installerCode;
+        quotes.lastError = run.installerLastError;
+        return run.installer;
+    }
+    const EntryAccount& entry = run.entries[KeptEntrySlot(run.entriesVisited - 1)];
+    quotes.code = entry.code;
+    quotes.lastError = entry.lastError;
+    quotes.version = entry.version;
+    quotes.gate = &kProductVersionWords;
+    return entry.verdict;
+}
+
 void WriteVerdict(const RunAccount& run, const TextSink& out)
 {
-    const StartAccount& start = run.start;
     if (IsNoLauncher(run)) {
         PutLine(out, "Would start:", "nothing");
         PutLabel(out, "Reason:");
@@ -341,24 +369,26 @@ void WriteVerdict(const RunAccount& run, const TextSink& out)
         Put(out, "\n");
         return;
     }
-    if (run.startRequests == 0) {
-        PutLine(out, "Would start:", "nothing");
-        PutSentenceLine(out, "Reason:", run.installer, Quotes{run.codePage});
-        return;
-    }
-    // A start request for a program that is not there starts nothing.
-    if (IsMissing(start.programAttributes)) {
+    Quotes quotes = {run.codePage};
+    const Outcome last = LastOutcome(run, quotes);
+    const OutcomeWords& words = WordsFor(last);
+    if (!words.started) {
         PutLine(out, "Would start:", "nothing");
         PutLabel(out, "Reason:");
-        Put(out, "the launcher asks to start ");
-        PutEscapedText(out, start.program);
-        Put(out, ", which does not exist\n");
+        // A start Windows refused: the program it was asked for, then why.
+        if (words.way != StartWay::None) {
+            PutEscapedText(out, run.start.program);
+            Put(out, ": ");
+        }
+        PutSentence(out, last, quotes);
+        Put(out, "\n");
         return;
     }
+    const StartAccount& start = run.start;
     PutLabel(out, "Would start:");
     PutEscapedText(out, start.program);
     Put(out, "\n");
-    PutLine(out, "How:", start.throughShell ? "through the shell" : "as a command line");
+    PutLine(out, "How:", words.way == StartWay::Shell ? "through the shell" : "as a command line");
     PutOrNone(out, "Parameters:", start.parametersGiven ? start.parameters : "", "(none)");
     PutOrNone(out, "Working folder:", start.directoryGiven ? start.directory : "", "(not set)");
 }

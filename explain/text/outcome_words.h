@@ -23,10 +23,27 @@ enum class Subject : unsigned char {
     Installer,       // the installer: how it was started, or why not
 };
 
+// The start request an outcome tells of, and how it was made: the text's
+// closing block reads the way of a start from here.
+enum class StartWay : unsigned char {
+    None,         // the outcome tells of no start request
+    Shell,        // through the shell
+    CommandLine,  // as a command line
+};
+
 struct OutcomeWords {
     Outcome outcome;
     Subject subject;
+    StartWay way;
+    bool started;  // Windows started the program: the run ends with it
+    // AppName forms: whether Windows converted the value, a string, for the
+    // ANSI query; a value of another type is used as stored.
+    bool converted;
     const char* sentence;
+    // A second, shorter text for the subject's other line, where it has one:
+    // the folder line of an own path the folder is unknown of, the Windows
+    // version line of the version gate; nullptr for none.
+    const char* detail;
 };
 
 // The row of `outcome`.

@@ -2,7 +2,7 @@
 
 #include "explain/text/text_sink.h"
 #include "explain/text/wide_text.h"
-#include "launcher/exact_path.h"
+#include "launcher/file_path.h"
 
 #include <cstring>
 

@@ -2,10 +2,21 @@
 // on Windows, the host's wchar_t in the Linux builds, which hold the same values).
 #pragma once
 
-#include "launcher/wide_path.h"  // WideLength
+#include "launcher/path_buffer.h"
 #include "platform/windows_types.h"
 
+#include <cstddef>
 #include <type_traits>
+
+// The longest text Windows hands over as a path or an argument, in UTF-16
+// units with the terminator.
+constexpr std::size_t kLongestWideText = 32768;
+
+// Units of the zero-terminated `text`, at most kLongestWideText.
+inline std::size_t WideLength(const WCHAR* text)
+{
+    return BoundedLength(text, kLongestWideText);
+}
 
 // The unit as a number, never negative.
 inline unsigned long CodeUnit(WCHAR unit)

@@ -124,8 +124,8 @@ TEST(Explanation, EndsWithWhatTheLauncherItselfStarts)
         {"own path cut short",
          [](FakeWindows& w) { w.modulePath = "D:\\" + std::string(300, 'a') + "\\l.exe"; },
          {"Would start:     nothing",
-          "Reason:          the launcher's own path was cut short, so the folder of the installer beside it is "
-          "unknown"}},
+          "Reason:          the launcher's own path gave no folder to look for it in (see the launcher's path "
+          "above)"}},
         {"own path the code page cannot write, with a short path",
          [](FakeWindows& w) {
              w.modulePathWide = kOwnPathNotInCodePage;
@@ -152,8 +152,8 @@ TEST(Explanation, EndsWithWhatTheLauncherItselfStarts)
         {"own path without a short path, installer missing",
          [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; },
          {"Would start:     nothing",
-          "Reason:          the launcher asks to start D:\\\xDA\\u+010Dty\\Pictavera\\Setup.exe, which does not "
-          "exist"},
+          "Reason:          D:\\\xDA\\u+010Dty\\Pictavera\\Setup.exe: refused by Windows through the shell (the "
+          "folder does not exist, code 3)"},
          Disc::NoInstaller},
         {"no launcher at an own path without a short path",
          [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; },
@@ -180,7 +180,8 @@ TEST(Explanation, EndsWithWhatTheLauncherItselfStarts)
         {"installer missing, through the shell",
          [](FakeWindows&) {},
          {"Would start:     nothing",
-          "Reason:          the launcher asks to start D:\\Pictavera\\Setup.exe, which does not exist"},
+          "Reason:          D:\\Pictavera\\Setup.exe: refused by Windows through the shell (the folder does not "
+          "exist, code 3)"},
          Disc::NoInstaller},
         {"installer missing, as a command line from a folder with a blank",
          [](FakeWindows& w) {
@@ -188,7 +189,8 @@ TEST(Explanation, EndsWithWhatTheLauncherItselfStarts)
              w.versionAnswers = {{156, {5, 1, 2600}}};
          },
          {"Would start:     nothing",
-          "Reason:          the launcher asks to start E:\\my disc\\Pictavera\\Setup.exe, which does not exist"},
+          "Reason:          E:\\my disc\\Pictavera\\Setup.exe: refused by Windows as a command line (the folder "
+          "does not exist, code 3); only a refusal for elevation is met with a second start"},
          Disc::NoInstaller},
         {"installer missing, a registered copy is started all the same",
          [](FakeWindows& w) { InstallEntryFor(w, PackVersion(1, 5, 24, 504)); },
@@ -323,9 +325,9 @@ TEST(Explanation, ExplainsTheMachine)
              InstallEntryFor(w, PackVersion(2, 0, 24, 0));
              w.AddInstallEntry("later", kApp);
          },
-         "Enumeration:", "stopped after the entry that is started; later entries are not visited"},
+         "Enumeration:", "stopped after the entry above; later entries are not visited"},
         {"installer not needed", [](FakeWindows& w) { InstallEntryFor(w, PackVersion(2, 0, 24, 0)); },
-         "Installer:", "not looked for: a registered copy is started"},
+         "Installer:", "not looked for: a registered copy ended the run"},
         {"command line quoted",
          [](FakeWindows& w) {
              w.modulePath = "E:\\my disc\\start.exe";
@@ -336,7 +338,9 @@ TEST(Explanation, ExplainsTheMachine)
          [](FakeWindows& w) {
              w.AddInstallEntry("{8E1C}", "").values["AppName"] = {REG_EXPAND_SZ, std::string("C:\\a\x01.exe\0", 10)};
          },
-         "  AppName:", "\"C:\\a\\x01.exe\" (a REG_EXPAND_SZ value, used as it is)"},
+         "  AppName:",
+         "\"C:\\a\\x01.exe\" (a REG_EXPAND_SZ value: a string whose environment references the launcher does not "
+         "expand)"},
         {"entry name", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", kApp); }, "Entry 0:", "\"{8E1C}\""},
         // The real name, not the look-alike the ANSI interface gives (D:\\\xDActy\\launcher.exe).
         {"own path the code page cannot write", [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; },
@@ -380,18 +384,19 @@ TEST(Explanation, ExplainsTheMachine)
          "  AppName:", "\"E:\\\\u+0414\\u+0438\\u+0441\\u+043A\\x.exe\""},
         {"installer not started", [](FakeWindows& w) { w.modulePath = "D:\\" + std::string(300, 'a') + "\\l.exe"; },
          "Installer:",
-         "not started: the launcher's own path was cut short, so the folder of the installer beside it is unknown"},
+         "not started: the launcher's own path gave no folder to look for it in (see the launcher's path above)"},
         {"installer there", [](FakeWindows&) {}, "Installer:", "D:\\Pictavera\\Setup.exe, started through the shell"},
-        {"installer not there", [](FakeWindows&) {},
-         "Installer:", "D:\\Pictavera\\Setup.exe (not found), started through the shell", Disc::NoInstaller},
+        {"installer not there", [](FakeWindows&) {}, "Installer:",
+         "D:\\Pictavera\\Setup.exe (not found), refused by Windows through the shell (the folder does not exist, "
+         "code 3)",
+         Disc::NoInstaller},
         {"installer not there, command line",
          [](FakeWindows& w) {
              w.versionAnswers = {{156, {5, 1, 2600}}};
          },
          "Installer:",
-         "D:\\Pictavera\\Setup.exe (not found), started as a command line; should Windows refuse it for want of "
-         "elevation (code 740, as Vista does for an installer), the launcher asks the shell for it once more, which "
-         "asks the user's consent",
+         "D:\\Pictavera\\Setup.exe (not found), refused by Windows as a command line (the folder does not exist, "
+         "code 3); only a refusal for elevation is met with a second start",
          Disc::NoInstaller},
         {"launcher there", [](FakeWindows&) {}, "Launcher file:", "(missing)"},
         {"launcher not there", [](FakeWindows&) {}, "Launcher file:",
@@ -510,14 +515,14 @@ TEST(Explanation, ShowsOfEachEntryWhatWasReadOfIt)
          [](FakeWindows& w) {
              w.AddInstallEntry("{8E1C}", "").values["AppName"] = {REG_DWORD, std::string("\x41\0\0\0", 4)};
          },
-         {"Entry 0:         \"{8E1C}\"", "  AppName:       \"A\" (a REG_DWORD value, used as it is)",
+         {"Entry 0:         \"{8E1C}\"", "  AppName:       \"A\" (a REG_DWORD value, not a string: used as stored)",
           "  Written as:    as stored: it is not a string value, so it is not converted",
           "  Verdict:       passed over: the file does not exist"}},
         {"one byte of another type",
          [](FakeWindows& w) {
              w.AddInstallEntry("{8E1C}", "").values["AppName"] = {REG_BINARY, "A"};
          },
-         {"Entry 0:         \"{8E1C}\"", "  AppName:       \"A\" (a REG_BINARY value, used as it is)",
+         {"Entry 0:         \"{8E1C}\"", "  AppName:       \"A\" (a REG_BINARY value, not a string: used as stored)",
           "  Written as:    as stored: it is not a string value, so it is not converted",
           "  Verdict:       passed over: the file does not exist"}},
         {"the first type with no name of its own",
@@ -525,7 +530,7 @@ TEST(Explanation, ShowsOfEachEntryWhatWasReadOfIt)
              w.AddInstallEntry("{8E1C}", "").values["AppName"] = {8, std::string(kApp) + '\0'};
          },
          {"Entry 0:         \"{8E1C}\"",
-          std::string("  AppName:       \"") + kApp + "\" (a type 8 value, used as it is)",
+          std::string("  AppName:       \"") + kApp + "\" (a type 8 value, not a string: used as stored)",
           "  Written as:    as stored: it is not a string value, so it is not converted",
           "  Verdict:       passed over: the file does not exist"}},
         {"a value of an unknown type",
@@ -533,7 +538,7 @@ TEST(Explanation, ShowsOfEachEntryWhatWasReadOfIt)
              w.AddInstallEntry("{8E1C}", "").values["AppName"] = {42, std::string(kApp) + '\0'};
          },
          {"Entry 0:         \"{8E1C}\"",
-          std::string("  AppName:       \"") + kApp + "\" (a type 42 value, used as it is)",
+          std::string("  AppName:       \"") + kApp + "\" (a type 42 value, not a string: used as stored)",
           "  Written as:    as stored: it is not a string value, so it is not converted",
           "  Verdict:       passed over: the file does not exist"}},
     };
@@ -650,8 +655,8 @@ TEST(Explanation, ReadsAsAWhole)
                 "cannot write it exactly and Windows has no short path for the file that it can; the file is checked "
                 "and started through those services\n"
                 "  Verdict:       started: its product version 2.0.24.0 is accepted\n"
-                "Enumeration:     stopped after the entry that is started; later entries are not visited\n"
-                "Installer:       not looked for: a registered copy is started\n"
+                "Enumeration:     stopped after the entry above; later entries are not visited\n"
+                "Installer:       not looked for: a registered copy ended the run\n"
                 "\n"
                 "Would start:     E:\\\xDA\\u+010Dty\\Pictavera.exe\n"
                 "How:             through the shell\n"
@@ -697,12 +702,12 @@ TEST(Explanation, ReadsAsAWhole)
              "Folder:          (unknown: the path was cut short)\n"
              "Command string:  -runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {D:\\}\n" +
              key +
-             "Installer:       not started: the launcher's own path was cut short, so the folder of the installer "
-             "beside it is unknown\n"
+             "Installer:       not started: the launcher's own path gave no folder to look for it in (see the "
+             "launcher's path above)\n"
              "\n"
              "Would start:     nothing\n"
-             "Reason:          the launcher's own path was cut short, so the folder of the installer beside it is "
-             "unknown\n"},
+             "Reason:          the launcher's own path gave no folder to look for it in (see the launcher's path "
+             "above)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -126,7 +126,7 @@ struct OutcomeCase {
     // that needs no line of its own.
     std::string sentence;
     std::string started;  // the program the launcher starts, or "" for none
-    // Start requests the launcher makes: a second only after Windows refused the first.
+    // Start requests the launcher makes: one more only after Windows refused one.
     std::size_t requests = 1;
 };
 
@@ -259,7 +259,7 @@ const std::vector<OutcomeCase>& Cases()
              w.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
          },
          Outcome::AppNameAsStored,
-         "  AppName:", "\"C:\\Program Files\\Pictavera\\Pictavera.exe\" (a REG_BINARY value, used as it is)", kApp},
+         "  AppName:", "\"C:\\Program Files\\Pictavera\\Pictavera.exe\" (a REG_BINARY value, not a string: used as stored)", kApp},
 
         // What became of an entry.
         {"qualifying copy", Qualifying, Outcome::EntryStarted,
@@ -370,7 +370,7 @@ const std::vector<OutcomeCase>& Cases()
              w.AddExecutable("C:\\Program Files\\bad.exe", PackVersion(2, 0, 24, 0));
              entry.values["AppName"] = {REG_EXPAND_SZ, std::string("%ProgramFiles%\\bad.exe") + '\0'};
          }),
-         Outcome::FileMissing, "  AppName:", "\"%ProgramFiles%\\bad.exe\" (a REG_EXPAND_SZ value, used as it is)",
+         Outcome::FileMissing, "  AppName:", "\"%ProgramFiles%\\bad.exe\" (a REG_EXPAND_SZ value: a string whose environment references the launcher does not expand)",
          kApp},
         {"AppName names a folder", BadEntry([](FakeWindows& w, FakeKey&) {
              w.AddExecutable(kBad, PackVersion(2, 0, 24, 0)).attributes = FILE_ATTRIBUTE_DIRECTORY;
@@ -490,33 +490,42 @@ const std::vector<OutcomeCase>& Cases()
              w.startRefusal = ERROR_ELEVATION_REQUIRED;
          },
          Outcome::InstallerConsentAsked, "Installer:", kShownInstaller + ", " + kCommandLineWords, kWideInstaller, 2},
-        {"installer from a cut own path", [](FakeWindows& w) { w.modulePath = kCutPath; }, Outcome::InstallerOwnPathCut,
-         "Reason:", "the launcher's own path was cut short, so the folder of the installer beside it is unknown", ""},
+        {"installer from a cut own path", [](FakeWindows& w) { w.modulePath = kCutPath; },
+         Outcome::InstallerFolderUnknown, "Reason:",
+         "the launcher's own path gave no folder to look for it in (see the launcher's path above)", ""},
         {"installer from an own path not given as Windows holds it",
          [](FakeWindows& w) {
              w.failingService = "GetModuleFileNameW";
              w.failingOccurrence = -1;
          },
-         Outcome::InstallerNoExactOwnPath, "Reason:",
-         "Windows did not give the launcher's own path as it holds it, so the folder of the installer beside it is "
-         "unknown",
+         Outcome::InstallerFolderUnknown, "Installer:",
+         "not started: the launcher's own path gave no folder to look for it in (see the launcher's path above)",
          ""},
+        // Windows' answer to a start through the shell is read: a copy it will not
+        // run gives way to the next entry, the installer is told as refused.
+        {"registered copy Windows will not run",
+         BadEntry([](FakeWindows& w, FakeKey&) { w.AddExecutable(kBad, PackVersion(2, 0, 24, 0)).runs = false; }),
+         Outcome::EntryRefused, "  Verdict:", "started: its product version 2.0.24.0 is accepted", kApp, 2},
+        {"registered copy the user declines to let start",
+         [](FakeWindows& w) {
+             Qualifying(w);
+             w.shellExecuteResult = 5;
+             w.shellRefusal = ERROR_CANCELLED;
+         },
+         Outcome::EntryDeclined, "Would start:", kApp, kApp},
+        {"installer the shell refuses", [](FakeWindows& w) { w.shellExecuteResult = 2; },
+         Outcome::InstallerShellRefused, "Would start:", kInstaller, kInstaller},
+        {"installer the user declines to let start",
+         [](FakeWindows& w) {
+             w.shellExecuteResult = 5;
+             w.shellRefusal = ERROR_CANCELLED;
+         },
+         Outcome::InstallerDeclined, "Would start:", kInstaller, kInstaller},
         {"installer path too long", [](FakeWindows& w) { w.modulePath = "D:\\" + std::string(240, 'a') + "\\l.exe"; },
          Outcome::InstallerPathTooLong, "Reason:", "the installer's path would not fit 259 bytes", ""},
     };
     return cases;
 }
-
-// Exits that no run reaches, each guarded all the same; their outcomes and
-// sentences exist so that the guard cannot be reached unnoticed.
-const std::set<Outcome> kUnreachableInARun = {
-    // An empty AppName is passed over by the file test before any version is read.
-    Outcome::VersionNoPath,
-    // The installer's folder is its path without "Setup.exe", and its quoted
-    // command line has room for the quotes: both fit where the path does.
-    Outcome::InstallerFolderTooLong,
-    Outcome::InstallerCommandLineTooLong,
-};
 
 void KeepFinding(void* findings, const Finding& finding)
 {
@@ -545,14 +554,14 @@ TEST(OutcomeCases, TheLauncherTellsItsOutcomeAndStartsWhatItSays)
         if (c.started.empty()) {
             EXPECT_TRUE(windows.starts.empty());
         } else {
-            EXPECT_EQ(c.requests, windows.starts.size());
-            for (const StartRequest& start : windows.starts) {
-                std::string program = start.file;
-                if (program.size() >= 2 && program.front() == '"') {
-                    program = program.substr(1, program.size() - 2);
-                }
-                EXPECT_EQ(c.started, program);
+            // The last start is the one the run ends with: a second follows only
+            // a refusal.
+            ASSERT_EQ(c.requests, windows.starts.size());
+            std::string program = windows.starts.back().file;
+            if (program.size() >= 2 && program.front() == '"') {
+                program = program.substr(1, program.size() - 2);
             }
+            EXPECT_EQ(c.started, program);
         }
         ExpectTidy(windows);
     }
@@ -569,35 +578,55 @@ TEST(OutcomeCases, TheExplanationPutsTheOutcomeIntoItsSentence)
     }
 }
 
-TEST(OutcomeCases, EveryOutcomeHasARowOrCannotBeReached)
+TEST(OutcomeCases, EveryOutcomeHasARow)
 {
     std::set<Outcome> covered;
     for (const OutcomeCase& c : Cases()) {
         covered.insert(c.outcome);
     }
     for (int i = 0; i < kOutcomeCount; ++i) {
-        const auto outcome = static_cast<Outcome>(i);
-        EXPECT_TRUE(covered.count(outcome) == 1 || kUnreachableInARun.count(outcome) == 1)
-            << "no row for outcome " << i << ": " << WordsFor(outcome).sentence;
-        EXPECT_FALSE(covered.count(outcome) == 1 && kUnreachableInARun.count(outcome) == 1)
-            << "outcome " << i << " has a row but is listed as unreachable";
+        EXPECT_EQ(1u, covered.count(static_cast<Outcome>(i)))
+            << "no row for outcome " << i << ": " << WordsFor(static_cast<Outcome>(i)).sentence;
     }
 }
 
-// The guard no run reaches, met directly.
-TEST(OutcomeCases, ReadingTheVersionOfNoPathSaysSo)
+// What a finding carries besides its outcome. A field its subject does not
+// carry is zero: the report's promise, which the explanation relies on.
+enum class Field { Code, LastError, Path, EntryIndex, Version, Context };
+
+TEST(OutcomeCases, AFindingCarriesNothingItsSubjectDoesNot)
 {
-    FakeWindows windows;
-    ProductVersion version = {1, 2, 3, 4};
-    Outcome failure = kNoOutcome;
-    EXPECT_EQ(-1, ReadProductVersion(windows.Services(), "", version, &failure));
-    EXPECT_EQ(Outcome::VersionNoPath, failure);
-    EXPECT_EQ(-1, ReadProductVersion(windows.Services(), nullptr, version, &failure));
-    EXPECT_EQ(Outcome::VersionNoPath, failure);
-    failure = kNoOutcome;
-    EXPECT_EQ(-1, ReadProductVersion(windows.Services(), WidePath(L""), version, &failure));
-    EXPECT_EQ(Outcome::VersionNoPath, failure);
-    EXPECT_TRUE(windows.calls.empty());
+    const std::map<Subject, std::set<Field>> carried = {
+        {Subject::OwnPath, {Field::Path, Field::Context}},
+        {Subject::ApplicationKey, {Field::Code}},
+        {Subject::AppNameForm, {Field::Path, Field::EntryIndex}},
+        {Subject::EntryVerdict, {Field::Code, Field::LastError, Field::EntryIndex, Field::Version}},
+        {Subject::ScanEnd, {Field::Code, Field::EntryIndex}},
+        {Subject::WindowsVersion, {Field::Version}},
+        {Subject::Installer, {Field::Code, Field::LastError}},
+    };
+    for (const OutcomeCase& c : Cases()) {
+        SCOPED_TRACE(c.what);
+        FakeWindows windows;
+        c.setup(windows);
+        std::vector<Finding> findings;
+        const RunReport report = {&KeepFinding, &findings};
+        RunLauncher(windows.Services(), windows.Module(), &report);
+        for (const Finding& f : findings) {
+            const Subject subject = WordsFor(f.outcome).subject;
+            const std::set<Field>& may = carried.at(subject);
+            SCOPED_TRACE(WordsFor(f.outcome).sentence);
+            const bool hasVersion =
+                std::any_of(std::begin(f.version), std::end(f.version), [](DWORD n) { return n != 0; });
+            EXPECT_TRUE(may.count(Field::Code) == 1 || f.code == 0);
+            EXPECT_TRUE(may.count(Field::LastError) == 1 || f.lastError == 0);
+            EXPECT_TRUE(may.count(Field::Path) == 1 || (f.path.ansi == nullptr && f.path.wide == nullptr));
+            EXPECT_TRUE(may.count(Field::EntryIndex) == 1 || f.entryIndex == 0);
+            EXPECT_TRUE(may.count(Field::Version) == 1 || !hasVersion);
+            EXPECT_EQ(subject == Subject::OwnPath, f.context != nullptr);
+            EXPECT_EQ(subject == Subject::OwnPath, f.leadBytes != nullptr);
+        }
+    }
 }
 
 }  // namespace

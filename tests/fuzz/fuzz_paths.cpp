@@ -98,9 +98,9 @@ void CheckCompose(const LeadByteSet& leadBytes, const std::string& path)
     }
 
     char commandLine[kPathBufferSize + 2];
-    // Any path that fits a path buffer fits the command line, quoted.
-    Check(QuoteCommandLine(commandLine, sizeof commandLine, target));
-    Check(BoundedLength(commandLine, sizeof commandLine) < sizeof commandLine);
+    // Any path that fits a path buffer fits the command line, whole and quoted.
+    QuoteCommandLine(commandLine, target, true);
+    Check(BoundedLength(commandLine, sizeof commandLine) == length + 2);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ namespace {
 
 constexpr UINT kCodePages[] = {932, 936, 949, 950, 1361, 1252, 20932, 437, 65001};
 constexpr DWORD kValueTypes[] = {REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ, REG_NONE};
-constexpr DWORD kRefusals[] = {ERROR_ELEVATION_REQUIRED, ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED};
+constexpr DWORD kRefusals[] = {ERROR_ELEVATION_REQUIRED, ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_CANCELLED};
 constexpr VersionResource kResources[] = {VersionResource::None,
                                           VersionResource::Valid,
                                           VersionResource::Unreadable,
@@ -89,6 +89,7 @@ void BuildSystem(FuzzedDataProvider& input, FakeWindows& windows)
     windows.winExecResult = input.ConsumeIntegralInRange<UINT>(0, 64);
     windows.createProcessFails = input.ConsumeBool();
     windows.startRefusal = input.PickValueInArray(kRefusals);
+    windows.shellRefusal = input.PickValueInArray(kRefusals);
 
     if (input.ConsumeBool()) {
         FakeKey& application = windows.Key("SOFTWARE\\Velmora\\Pictavera");
@@ -97,7 +98,7 @@ void BuildSystem(FuzzedDataProvider& input, FakeWindows& windows)
         const int entries = input.ConsumeIntegralInRange(0, 6);
         for (int i = 0; i < entries; ++i) {
             FakeKey& entry = windows.Key("SOFTWARE\\Velmora\\Pictavera");
-            entry.subkeys.emplace_back(input.ConsumeRandomLengthString(300), FakeKey{});
+            entry.subkeys.push_back({input.ConsumeRandomLengthString(300), FakeKey{}});
             FakeKey& added = entry.subkeys.back().second;
             added.openFails = input.ConsumeIntegralInRange(0, 7) == 0;
             added.queryFails = input.ConsumeIntegralInRange(0, 7) == 0;
@@ -117,6 +118,7 @@ void BuildSystem(FuzzedDataProvider& input, FakeWindows& windows)
                 file.productVersionLS = input.ConsumeIntegral<DWORD>();
                 file.fileVersionMS = input.ConsumeIntegral<DWORD>();
                 file.fileVersionLS = input.ConsumeIntegral<DWORD>();
+                file.runs = input.ConsumeIntegralInRange(0, 3) != 0;
             }
         }
     }
@@ -147,52 +149,69 @@ bool Told(const std::vector<Finding>& findings, Outcome outcome)
     return Count(findings, outcome, outcome) > 0;
 }
 
+// Start requests the installer's outcome tells of: the retry through the
+// shell after a command line refused for elevation is the second.
+int InstallerStarts(const std::vector<Finding>& findings)
+{
+    if (Count(findings, Outcome::InstallerStartedThroughShell, Outcome::InstallerCommandLineRefused) == 0) {
+        return 0;
+    }
+    const bool throughShell = Told(findings, Outcome::ShellGateAccepts);
+    const bool retried =
+        Told(findings, Outcome::InstallerConsentAsked) ||
+        (!throughShell && Count(findings, Outcome::InstallerShellRefused, Outcome::InstallerDeclined) > 0);
+    return retried ? 2 : 1;
+}
+
 // The report names one way the run went, and a start exactly where one was
 // made, through the services of the form the report says the path was used in.
 void CheckReport(const std::vector<Finding>& findings, const FakeWindows& windows)
 {
     Check(Count(findings, Outcome::OwnPathNone, Outcome::OwnPathWide) == 1);
     Check(Count(findings, Outcome::ApplicationKeyOpened, Outcome::ApplicationKeyUnopened) == 1);
-    const int started = Count(findings, Outcome::EntryStarted, Outcome::EntryStarted);
+    // A copy started, or declined by the user, ends the run: no installer follows.
+    const int ended = Count(findings, Outcome::EntryStarted, Outcome::EntryStarted) +
+                      Count(findings, Outcome::EntryDeclined, Outcome::EntryDeclined);
     const int scanEnds = Count(findings, Outcome::EnumerationEnded, Outcome::EnumerationEnded);
-    const int installer = Count(findings, Outcome::InstallerOwnPathCut, Outcome::InstallerConsentAsked);
-    Check(started <= 1 && scanEnds <= 1 && started + installer == 1);
+    const int installer = Count(findings, Outcome::InstallerFolderUnknown, Outcome::InstallerCommandLineRefused);
+    Check(ended <= 1 && scanEnds <= 1 && ended + installer == 1 && ended + scanEnds <= 1);
     // Every entry visited gets one verdict, in the order of the enumeration;
-    // the form of the one started says how it was started.
+    // each start requested for one goes through the shell in the form told.
     DWORD next = 0;
-    Outcome lastForm = kNoOutcome;
+    std::size_t starts = 0;
+    Outcome lastForm = Outcome::None;
     for (const Finding& finding : findings) {
         if (Between(finding.outcome, Outcome::AppNameAsStored, Outcome::AppNameWide)) {
             lastForm = finding.outcome;
         }
-        if (Between(finding.outcome, Outcome::EntryNameEmpty, Outcome::EntryStarted)) {
+        if (Between(finding.outcome, Outcome::EntryNameEmpty, Outcome::EntryDeclined)) {
             Check(finding.entryIndex == next++);
-            if (finding.outcome == Outcome::EntryStarted) {
-                Check(windows.starts.size() == 1 && windows.starts[0].service == StartRequest::Service::Shell);
-                Check(windows.starts[0].wide == (lastForm == Outcome::AppNameWide));
+            if (Between(finding.outcome, Outcome::EntryStarted, Outcome::EntryDeclined)) {
+                Check(starts < windows.starts.size() && windows.starts[starts].service == StartRequest::Service::Shell);
+                Check(windows.starts[starts].wide == (lastForm == Outcome::AppNameWide));
+                ++starts;
             }
-            lastForm = kNoOutcome;
+            lastForm = Outcome::None;
         }
         if (finding.outcome == Outcome::EnumerationEnded) {
             Check(finding.entryIndex == next);
         }
     }
-    const int installerStarts = Count(findings, Outcome::InstallerStartedThroughShell, Outcome::InstallerConsentAsked);
-    const bool consentAsked = Told(findings, Outcome::InstallerConsentAsked);
-    Check(windows.starts.size() == static_cast<std::size_t>(started + installerStarts + (consentAsked ? 1 : 0)));
-    if (installerStarts == 1) {
+    const int installerStarts = InstallerStarts(findings);
+    Check(windows.starts.size() == starts + static_cast<std::size_t>(installerStarts));
+    if (installerStarts > 0) {
         const bool wide = Told(findings, Outcome::OwnPathWide);
-        const StartRequest& first = windows.starts[0];
-        const bool throughShell = Told(findings, Outcome::InstallerStartedThroughShell);
+        const StartRequest& first = windows.starts[starts];
+        const bool throughShell = Told(findings, Outcome::ShellGateAccepts);
         const StartRequest::Service commandLine =
             wide ? StartRequest::Service::Process : StartRequest::Service::CommandLine;
         Check(first.service == (throughShell ? StartRequest::Service::Shell : commandLine));
-        for (const StartRequest& start : windows.starts) {
-            Check(start.wide == wide);
+        for (std::size_t i = starts; i < windows.starts.size(); ++i) {
+            Check(windows.starts[i].wide == wide);
         }
         // The second start, through the shell, only after Windows asked for elevation.
-        Check(!consentAsked || (windows.starts[1].service == StartRequest::Service::Shell &&
-                                windows.startRefusal == static_cast<DWORD>(ERROR_ELEVATION_REQUIRED)));
+        Check(installerStarts == 1 || (windows.starts[starts + 1].service == StartRequest::Service::Shell &&
+                                       windows.startRefusal == static_cast<DWORD>(ERROR_ELEVATION_REQUIRED)));
     }
 }
 
@@ -207,7 +226,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RunReport report = {&Keep, &findings};
     Check(RunLauncher(windows.Services(), windows.Module(), &report) == 0);
     CheckReport(findings, windows);
-    Check(windows.starts.size() <= 2);
     Check(windows.openKeys == 0 && windows.badCloses == 0 && windows.mostOpenKeys <= 2);
     Check(windows.liveBlocks == 0 && windows.badFrees == 0);
     Check(windows.openProcessHandles == 0 && windows.badHandleCloses == 0);

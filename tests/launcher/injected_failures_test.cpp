@@ -79,7 +79,7 @@ void ApplyMatchingCondition(FakeWindows& windows, const std::string& service, co
         auto wide = windows.wideFiles.find(WideOfUtf8(subject));
         (wide != windows.wideFiles.end() ? wide->second : windows.files[subject]).resource = VersionResource::None;
     } else if (service == "ShellExecuteA" || service == "ShellExecuteW") {
-        windows.shellExecuteResult = 2;
+        windows.refusedByShell.insert(subject);
     } else if (service == "WinExec") {
         windows.winExecResult = 0;
     } else if (service == "CreateProcessW") {
@@ -281,9 +281,12 @@ TEST(InjectedFailures, EveryCallFailingLeavesTheRunWhereTheMatchingConditionWoul
                 injected.failingCall = static_cast<long>(i);
                 EXPECT_EQ(0, RunLauncher(injected.Services(), injected.Module()));
                 ASSERT_EQ(calls[i], injected.calls.at(i));
-                // A second start only where Windows refused the first for want of elevation.
-                EXPECT_LE(injected.starts.size(),
-                          injected.startRefusal == static_cast<DWORD>(ERROR_ELEVATION_REQUIRED) ? 2u : 1u);
+                // One start more only after a refusal: of a registered copy (the
+                // installer follows), or of a command line for want of elevation.
+                const bool startRefused = calls[i] == "ShellExecuteA" || calls[i] == "ShellExecuteW" ||
+                                          calls[i] == "WinExec" || calls[i] == "CreateProcessW";
+                const bool elevation = injected.startRefusal == static_cast<DWORD>(ERROR_ELEVATION_REQUIRED);
+                EXPECT_LE(injected.starts.size(), 1u + (startRefused ? 1u : 0u) + (elevation ? 1u : 0u));
                 ExpectTidy(injected);
                 injectedStarts = injected.starts;
                 ++injectedRuns;

@@ -158,8 +158,8 @@ TEST(LaunchInstaller, WideInstallerPathThatWouldNotFitStartsNothing)
             const LeadByteSet leadBytes = LeadBytesForAnsiCodePage(os);
             LaunchContext context = {};
             BuildLaunchContext(os, leadBytes, windows.Module(), context);
-            ASSERT_EQ(PathForm::Wide, context.ownPathForm);
-            Outcome told = kNoOutcome;
+            ASSERT_EQ(Outcome::OwnPathWide, context.ownPath);
+            Outcome told = Outcome::None;
             const RunReport report = {
                 [](void* listener, const Finding& finding) { *static_cast<Outcome*>(listener) = finding.outcome; },
                 &told};
@@ -185,27 +185,6 @@ TEST(LaunchInstaller, CutOwnPathStartsNoInstaller)
     windows.modulePath = "D:\\" + std::string(300, 'a') + "\\launch.exe";
     LaunchFrom(windows, windows.modulePath);
     EXPECT_TRUE(windows.starts.empty());
-}
-
-TEST(QuoteCommandLine, QuotesOnlyWhenThereIsABlankAndNeverOverflows)
-{
-    struct Case {
-        const char* path;
-        std::size_t capacity;
-        const char* commandLine;  // nullptr: refused
-    };
-    // Each path into a buffer of exactly the size it needs, and of one byte less.
-    const Case cases[] = {
-        {"C:\\a\\S.exe", 11, "C:\\a\\S.exe"},           {"C:\\a\\S.exe", 10, nullptr},
-        {"C:\\a b\\S.exe", 15, "\"C:\\a b\\S.exe\""},   {"C:\\a b\\S.exe", 14, nullptr},
-        {"C:\\a\tb\\S.exe", 15, "\"C:\\a\tb\\S.exe\""},
-    };
-    for (const Case& c : cases) {
-        char target[16];
-        std::memset(target, 'x', sizeof target);
-        EXPECT_EQ(c.commandLine != nullptr, QuoteCommandLine(target, c.capacity, c.path)) << c.path;
-        EXPECT_STREQ(c.commandLine != nullptr ? c.commandLine : "", target) << c.path;
-    }
 }
 
 }  // namespace

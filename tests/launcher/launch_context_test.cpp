@@ -45,7 +45,7 @@ TEST(LaunchContext, TakesDriveFolderAndCommandStringFromTheOwnPath)
         EXPECT_EQ(c.drive, context.drive) << c.ownPath;
         EXPECT_EQ(c.folder, context.folder) << c.ownPath;
         EXPECT_EQ(c.commandParameters, context.commandParameters) << c.ownPath;
-        EXPECT_FALSE(context.ownPathCut) << c.ownPath;
+        EXPECT_EQ(c.ownPath.empty() ? Outcome::OwnPathNone : Outcome::OwnPathExact, context.ownPath) << c.ownPath;
     }
 }
 
@@ -77,7 +77,7 @@ TEST(LaunchContext, PathOfExactly259BytesIsWhole)
     windows.modulePath = "D:" + folder + "x.exe";
     ASSERT_EQ(259u, windows.modulePath.size());
     const LaunchContext context = Build(windows);
-    EXPECT_FALSE(context.ownPathCut);
+    EXPECT_EQ(Outcome::OwnPathExact, context.ownPath);
     EXPECT_EQ(folder, context.folder);
 }
 
@@ -97,16 +97,17 @@ TEST(LaunchContext, PathCutInAnsiButWholeInWindowsIsUsed)
         UINT codePage;
         std::wstring ownPath;
         std::wstring shortPath;  // empty: none, as on a volume without short names
-        PathForm form;
+        Outcome outcome;
         const char* folder;
         std::wstring wideFolder;
     };
     const Case cases[] = {
-        {"932, short path", 932, deep932, L"D:\\7D3F~1\\A1B2~1\\LAUNCH.EXE", PathForm::ShortPath, "\\7D3F~1\\A1B2~1\\",
-         L""},
-        {"932, no short names", 932, deep932, L"", PathForm::Wide, "", L"D:\\" + katakana + L"\\" + katakana + L"\\"},
-        {"65001, short path", CP_UTF8, deepUtf8, L"D:\\4E2D~1\\LAUNCH.EXE", PathForm::ShortPath, "\\4E2D~1\\", L""},
-        {"65001, no short names", CP_UTF8, deepUtf8, L"", PathForm::Wide, "", L"D:\\" + chinese + L"\\"},
+        {"932, short path", 932, deep932, L"D:\\7D3F~1\\A1B2~1\\LAUNCH.EXE", Outcome::OwnPathShort,
+         "\\7D3F~1\\A1B2~1\\", L""},
+        {"932, no short names", 932, deep932, L"", Outcome::OwnPathWide, "",
+         L"D:\\" + katakana + L"\\" + katakana + L"\\"},
+        {"65001, short path", CP_UTF8, deepUtf8, L"D:\\4E2D~1\\LAUNCH.EXE", Outcome::OwnPathShort, "\\4E2D~1\\", L""},
+        {"65001, no short names", CP_UTF8, deepUtf8, L"", Outcome::OwnPathWide, "", L"D:\\" + chinese + L"\\"},
     };
     for (const Case& c : cases) {
         for (const bool likeWindowsXp : {false, true}) {
@@ -120,8 +121,7 @@ TEST(LaunchContext, PathCutInAnsiButWholeInWindowsIsUsed)
             }
             ASSERT_GT(windows.ModulePathAnsi().size(), 259u);
             const LaunchContext context = Build(windows);
-            EXPECT_FALSE(context.ownPathCut);
-            EXPECT_EQ(c.form, context.ownPathForm);
+            EXPECT_EQ(c.outcome, context.ownPath);
             EXPECT_STREQ("D:", context.drive);
             EXPECT_STREQ(c.folder, context.folder);
             EXPECT_EQ(c.wideFolder, std::wstring(context.wideFolder));
@@ -139,7 +139,7 @@ TEST(LaunchContext, PathWindowsCannotGiveWholeKeepsDriveAndCommandStringButNoFol
         windows.cutsPathLikeWindowsXp = likeWindowsXp;
         windows.modulePath = "D:\\" + std::string(300, 'a') + "\\launch.exe";
         const LaunchContext context = Build(windows);
-        EXPECT_TRUE(context.ownPathCut);
+        EXPECT_EQ(Outcome::OwnPathCut, context.ownPath);
         EXPECT_STREQ("D:", context.drive);
         EXPECT_STREQ("", context.folder);
         EXPECT_EQ(std::wstring(), std::wstring(context.wideFolder));
@@ -153,7 +153,7 @@ struct FormCase {
     std::wstring ownPath;
     std::wstring shortPath;  // empty: none
     bool wideQueryFails;
-    PathForm form;
+    Outcome outcome;
     const char* drive;
     const char* folder;
     std::wstring wideFolder;
@@ -165,17 +165,18 @@ TEST(LaunchContext, OwnPathTheCodePageCannotWriteIsUsedInAnExactFormOrAsWindowsH
 {
     const std::wstring tooLongShort = L"E:\\" + std::wstring(250, L'A') + L"\\LAUNCH.EXE";
     const FormCase cases[] = {
-        {"exact", L"E:\\Disk1\\launch.exe", L"E:\\DISK1\\LAUNCH.EXE", false, PathForm::Exact, "E:", "\\Disk1\\", L""},
-        {"short path", L"E:\\Účty\\launch.exe", L"E:\\UCTY~1\\LAUNCH.EXE", false, PathForm::ShortPath,
+        {"exact", L"E:\\Disk1\\launch.exe", L"E:\\DISK1\\LAUNCH.EXE", false, Outcome::OwnPathExact, "E:", "\\Disk1\\",
+         L""},
+        {"short path", L"E:\\Účty\\launch.exe", L"E:\\UCTY~1\\LAUNCH.EXE", false, Outcome::OwnPathShort,
          "E:", "\\UCTY~1\\", L""},
-        {"no short names", L"E:\\Účty\\launch.exe", L"", false, PathForm::Wide, "E:", "", L"E:\\Účty\\"},
-        {"short path not exact either", L"E:\\Účty\\launch.exe", L"E:\\ÚČTY~1\\LAUNCH.EXE", false, PathForm::Wide,
+        {"no short names", L"E:\\Účty\\launch.exe", L"", false, Outcome::OwnPathWide, "E:", "", L"E:\\Účty\\"},
+        {"short path not exact either", L"E:\\Účty\\launch.exe", L"E:\\ÚČTY~1\\LAUNCH.EXE", false, Outcome::OwnPathWide,
          "E:", "", L"E:\\Účty\\"},
-        {"short path too long for the buffer", L"E:\\Účty\\launch.exe", tooLongShort, false, PathForm::Wide, "E:", "",
-         L"E:\\Účty\\"},
-        {"no short names, no drive", L"\\\\server\\Účty\\launch.exe", L"", false, PathForm::Wide, "", "",
+        {"short path too long for the buffer", L"E:\\Účty\\launch.exe", tooLongShort, false, Outcome::OwnPathWide,
+         "E:", "", L"E:\\Účty\\"},
+        {"no short names, no drive", L"\\\\server\\Účty\\launch.exe", L"", false, Outcome::OwnPathWide, "", "",
          L"\\\\server\\Účty\\"},
-        {"wide query refused", L"E:\\Disk1\\launch.exe", L"", true, PathForm::None, "E:", "", L""},
+        {"wide query refused", L"E:\\Disk1\\launch.exe", L"", true, Outcome::OwnPathWideUnknown, "E:", "", L""},
     };
     for (const FormCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,8 +189,7 @@ TEST(LaunchContext, OwnPathTheCodePageCannotWriteIsUsedInAnExactFormOrAsWindowsH
             windows.failingService = "GetModuleFileNameW";
         }
         const LaunchContext context = Build(windows);
-        EXPECT_EQ(c.form, context.ownPathForm);
-        EXPECT_FALSE(context.ownPathCut);
+        EXPECT_EQ(c.outcome, context.ownPath);
         EXPECT_STREQ(c.drive, context.drive);
         EXPECT_STREQ(c.folder, context.folder);
         EXPECT_EQ(c.wideFolder, std::wstring(context.wideFolder));
@@ -213,8 +213,7 @@ TEST(LaunchContext, OwnPathCutOnlyInItsWideFormIsNotUsed)
         windows.cutsPathLikeWindowsXp = likeWindowsXp;
         ASSERT_LT(windows.ModulePathAnsi().size(), 260u);
         const LaunchContext context = Build(windows);
-        EXPECT_FALSE(context.ownPathCut);
-        EXPECT_EQ(PathForm::None, context.ownPathForm);
+        EXPECT_EQ(Outcome::OwnPathWideUnknown, context.ownPath);
         EXPECT_STREQ("D:", context.drive);
         EXPECT_STREQ("", context.folder);
     }

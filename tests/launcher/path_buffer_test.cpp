@@ -37,7 +37,7 @@ TEST(BoundedLength, StopsAtTheTerminatorOrAtTheLimit)
     }
 }
 
-TEST(AppendString, AppendsWhenResultAndTerminatorFitElseLeavesTheBuffer)
+TEST(AppendText, AppendsWhenResultAndTerminatorFitElseLeavesTheBuffer)
 {
     struct Case {
         std::string before;
@@ -56,9 +56,23 @@ TEST(AppendString, AppendsWhenResultAndTerminatorFitElseLeavesTheBuffer)
         char buffer[8];
         std::memset(buffer, 'x', sizeof buffer);
         std::memcpy(buffer, c.before.c_str(), c.before.size() + 1);
-        EXPECT_EQ(c.fits, AppendString(buffer, c.capacity, c.text.c_str())) << c.before << "+" << c.text;
+        EXPECT_EQ(c.fits, AppendText(buffer, c.capacity, c.text.c_str())) << c.before << "+" << c.text;
         EXPECT_EQ(c.fits ? c.before + c.text : c.before, std::string(buffer)) << c.before << "+" << c.text;
     }
+}
+
+TEST(AppendText, AppendsWideTextTheSameWay)
+{
+    WCHAR buffer[8];
+    for (WCHAR& unit : buffer) {
+        unit = L'#';
+    }
+    buffer[0] = L'a';
+    buffer[1] = 0;
+    EXPECT_TRUE(AppendText(buffer, 8, L"bcdefg"));  // 7 units and the terminator: exactly full
+    EXPECT_EQ(std::wstring(L"abcdefg"), buffer);
+    EXPECT_FALSE(AppendText(buffer, 8, L"h"));
+    EXPECT_EQ(std::wstring(L"abcdefg"), buffer);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(ReadProductVersion, ReadsTheProductVersionNotTheFileVersion)
     FakeWindows windows;
     windows.AddExecutable(kApp, PackVersion(2, 0, 25, 0), PackVersion(2, 0, 24, 5));
     ProductVersion version = {0, 0, 0, 0};
-    ASSERT_EQ(0, ReadProductVersion(windows.Services(), kApp, version));
+    ASSERT_EQ(0, ReadProductVersion(windows.Services(), AnsiPath(kApp), version));
     EXPECT_EQ(2, version.major);
     EXPECT_EQ(0, version.minor);
     EXPECT_EQ(25, version.build);
@@ -45,7 +45,7 @@ TEST(ReadProductVersion, ReadsTheProductVersionNotTheFileVersion)
     EXPECT_FALSE(IsAcceptedProductVersion(version));
 
     windows.AddExecutable(kApp, PackVersion(2, 0, 24, 5), PackVersion(2, 0, 25, 0));
-    ASSERT_EQ(0, ReadProductVersion(windows.Services(), kApp, version));
+    ASSERT_EQ(0, ReadProductVersion(windows.Services(), AnsiPath(kApp), version));
     EXPECT_TRUE(IsAcceptedProductVersion(version));
     ExpectTidy(windows);
 }
@@ -55,7 +55,7 @@ TEST(ReadProductVersion, HighAndLowWordsGoToTheRightFields)
     FakeWindows windows;
     windows.AddExecutable(kApp, PackVersion(65535, 1, 65534, 3));  // odd low words keep their lowest bit
     ProductVersion version = {0, 0, 0, 0};
-    ASSERT_EQ(0, ReadProductVersion(windows.Services(), kApp, version));
+    ASSERT_EQ(0, ReadProductVersion(windows.Services(), AnsiPath(kApp), version));
     EXPECT_EQ(65535, version.major);
     EXPECT_EQ(1, version.minor);
     EXPECT_EQ(65534, version.build);
@@ -68,7 +68,7 @@ TEST(ReadProductVersion, RootRecordMayTouchEitherEdgeOfItsBlock)
         FakeWindows windows;
         windows.AddExecutable(kApp, PackVersion(2, 0, 24, 7)).resource = resource;
         ProductVersion version = {0, 0, 0, 0};
-        ASSERT_EQ(0, ReadProductVersion(windows.Services(), kApp, version));
+        ASSERT_EQ(0, ReadProductVersion(windows.Services(), AnsiPath(kApp), version));
         EXPECT_TRUE(version.major == 2 && version.minor == 0 && version.build == 24 && version.revision == 7);
         ExpectTidy(windows);
     }
@@ -79,7 +79,7 @@ TEST(ReadProductVersion, NoVersionResourceAcquiresNoBlockAndReadsNothing)
     FakeWindows windows;
     windows.files[kApp] = FakeFile{};  // the size query answers 0
     ProductVersion version = {0, 0, 0, 0};
-    EXPECT_EQ(-1, ReadProductVersion(windows.Services(), kApp, version));
+    EXPECT_EQ(-1, ReadProductVersion(windows.Services(), AnsiPath(kApp), version));
     EXPECT_EQ(std::vector<std::string>{"GetFileVersionInfoSizeA"}, windows.calls);
 }
 
@@ -106,7 +106,6 @@ TEST(ReadProductVersion, FailsLeavingTheRecordUntouchedAndTheBlockReleased)
         {"read fails", VersionResource::Valid, "GetFileVersionInfoA", kApp},
         {"root query fails", VersionResource::Valid, "VerQueryValueA", kApp},
         {"empty path", VersionResource::Valid, nullptr, ""},
-        {"no path", VersionResource::Valid, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         FakeWindows windows;
@@ -115,7 +114,7 @@ TEST(ReadProductVersion, FailsLeavingTheRecordUntouchedAndTheBlockReleased)
             windows.failingService = c.failingService;
         }
         ProductVersion version = {7, 7, 7, 7};
-        EXPECT_EQ(-1, ReadProductVersion(windows.Services(), c.path, version)) << c.what;
+        EXPECT_EQ(-1, ReadProductVersion(windows.Services(), AnsiPath(c.path), version)) << c.what;
         EXPECT_TRUE(version.major == 7 && version.minor == 7 && version.build == 7 && version.revision == 7)
             << c.what << ": record was written";
         ExpectTidy(windows);

@@ -90,17 +90,46 @@ TEST(TryLaunchRegisteredCopy, FirstQualifyingEntryWinsAndLaterOnesAreNeverOpened
     ExpectTidy(windows);
 }
 
-TEST(TryLaunchRegisteredCopy, FailedStartStillCountsAsAStart)
+// A copy the shell refuses to start (a program for another processor, a file
+// a policy blocks) is passed over like one that does not qualify: the scan
+// goes on. Where the user declined the consent the shell asked for it, the
+// scan ends there and nothing more is started.
+TEST(TryLaunchRegisteredCopy, CopyTheShellRefusesIsPassedOverOneTheUserDeclinedEndsTheScan)
 {
-    FakeWindows windows;
-    windows.AddInstallEntry("first", kApp);
-    windows.AddInstallEntry("second", kOtherApp);
-    windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
-    windows.AddExecutable(kOtherApp, PackVersion(2, 0, 24, 0));
-    windows.shellExecuteResult = 2;  // the shell could not find the file
-    EXPECT_TRUE(Scan(windows));
-    EXPECT_EQ(1u, windows.starts.size());
-    ExpectTidy(windows);
+    {
+        FakeWindows windows;
+        windows.AddInstallEntry("first", kApp);
+        windows.AddInstallEntry("second", kOtherApp);
+        windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0)).runs = false;
+        windows.AddExecutable(kOtherApp, PackVersion(2, 0, 24, 0));
+        EXPECT_TRUE(Scan(windows));
+        ASSERT_EQ(2u, windows.starts.size());
+        EXPECT_EQ(kApp, windows.starts[0].file);
+        EXPECT_EQ(kOtherApp, windows.starts[1].file);
+        ExpectTidy(windows);
+    }
+    {
+        FakeWindows windows;
+        windows.AddInstallEntry("first", kApp);
+        windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
+        windows.shellExecuteResult = 2;  // the shell could not find the file
+        EXPECT_FALSE(Scan(windows));
+        EXPECT_EQ(1u, windows.starts.size());
+        ExpectTidy(windows);
+    }
+    {
+        FakeWindows windows;
+        windows.AddInstallEntry("first", kApp);
+        windows.AddInstallEntry("second", kOtherApp);
+        windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
+        windows.AddExecutable(kOtherApp, PackVersion(2, 0, 24, 0));
+        windows.shellExecuteResult = 5;  // SE_ERR_ACCESSDENIED
+        windows.shellRefusal = ERROR_CANCELLED;
+        EXPECT_TRUE(Scan(windows));
+        EXPECT_EQ(1u, windows.starts.size());
+        EXPECT_FALSE(WasOpened(windows, "second"));
+        ExpectTidy(windows);
+    }
 }
 
 // Entries that are passed over, each followed by one that starts, and what
@@ -201,7 +230,7 @@ TEST(TryLaunchRegisteredCopy, ReadsTheViewA32BitProgramSees)
     FakeWindows windows;
     // The 64-bit view holds an entry a 32-bit launcher could never see.
     FakeKey& app64 = windows.Key(kApplicationKeyPath, false);
-    app64.subkeys.emplace_back("{64}", FakeKey{});
+    app64.subkeys.push_back({"{64}", FakeKey{}});
     app64.subkeys.back().second.values["AppName"] = {REG_SZ, std::string(kOtherApp) + '\0'};
     windows.AddExecutable(kOtherApp, PackVersion(2, 0, 24, 0));
     windows.AddInstallEntry("{32}", kApp);
@@ -273,13 +302,12 @@ TEST(IsExistingFile, FilesYesFoldersAndMissingNo)
     windows.files["C:\\folder"].attributes = FILE_ATTRIBUTE_DIRECTORY;
     windows.files["C:\\hidden folder"].attributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN;
     const WindowsServices os = windows.Services();
-    EXPECT_EQ(1, IsExistingFile(os, "C:\\file"));
-    EXPECT_EQ(1, IsExistingFile(os, "C:\\normal"));
-    EXPECT_EQ(0, IsExistingFile(os, "C:\\folder"));
-    EXPECT_EQ(0, IsExistingFile(os, "C:\\hidden folder"));
-    EXPECT_EQ(0, IsExistingFile(os, "C:\\missing"));
-    EXPECT_EQ(0, IsExistingFile(os, ""));
-    EXPECT_EQ(0, IsExistingFile(os, nullptr));
+    EXPECT_EQ(1, IsExistingFile(os, AnsiPath("C:\\file")));
+    EXPECT_EQ(1, IsExistingFile(os, AnsiPath("C:\\normal")));
+    EXPECT_EQ(0, IsExistingFile(os, AnsiPath("C:\\folder")));
+    EXPECT_EQ(0, IsExistingFile(os, AnsiPath("C:\\hidden folder")));
+    EXPECT_EQ(0, IsExistingFile(os, AnsiPath("C:\\missing")));
+    EXPECT_EQ(0, IsExistingFile(os, AnsiPath("")));
 }
 
 // The same answers for a path as Windows holds it, through the wide service.
@@ -293,7 +321,6 @@ TEST(IsExistingFile, AsksTheWideServiceForAPathAsWindowsHoldsIt)
     EXPECT_EQ(1, IsExistingFile(os, WidePath(L"C:\\Účty\\file")));
     EXPECT_EQ(0, IsExistingFile(os, WidePath(L"C:\\Účty\\folder")));
     EXPECT_EQ(0, IsExistingFile(os, WidePath(L"C:\\Účty\\missing")));
-    EXPECT_EQ(0, IsExistingFile(os, WidePath(nullptr)));
     EXPECT_EQ(0, std::count(windows.calls.begin(), windows.calls.end(), "GetFileAttributesA"));
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -117,15 +118,29 @@ TEST(RunLauncher, RejectedCopyFallsBackToTheInstaller)
     ExpectTidy(windows);
 }
 
-TEST(RunLauncher, RegisteredCopyThatFailsToStartDoesNotStartTheInstaller)
+// Where Windows will not run the registered copy, the installer beside the
+// launcher starts instead; where the user declined the consent prompt for the
+// copy, nothing more starts.
+TEST(RunLauncher, RegisteredCopyTheShellRefusesGivesWayToTheInstaller)
 {
-    FakeWindows windows;
-    windows.AddInstallEntry("{8E1C}", kApp);
-    windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
-    windows.shellExecuteResult = 2;
-    EXPECT_EQ(0, RunAgainst(windows));
-    ASSERT_EQ(1u, windows.starts.size());
-    EXPECT_EQ(kApp, windows.starts[0].file);
+    for (const bool declined : {false, true}) {
+        FakeWindows windows;
+        windows.AddInstallEntry("{8E1C}", kApp);
+        FakeFile& copy = windows.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
+        if (declined) {
+            windows.shellExecuteResult = 5;
+            windows.shellRefusal = ERROR_CANCELLED;
+        } else {
+            copy.runs = false;
+        }
+        EXPECT_EQ(0, RunAgainst(windows));
+        ASSERT_EQ(declined ? 1u : 2u, windows.starts.size());
+        EXPECT_EQ(kApp, windows.starts[0].file);
+        if (!declined) {
+            EXPECT_EQ("D:\\Pictavera\\Setup.exe", windows.starts[1].file);
+        }
+        ExpectTidy(windows);
+    }
 }
 
 TEST(RunLauncher, CutOwnPathStillStartsARegisteredCopyButNoInstaller)
@@ -340,20 +355,33 @@ TEST(RunLauncher, CommandLineStartRefusedForElevationIsAskedOfTheShellOnce)
         UINT winExecResult;
         bool createProcessFails;
         DWORD refusal;
-        bool retried;
+        Outcome outcome;
+        // The shell's answer to the retry, and the reason it leaves.
+        std::uintptr_t shellResult = 42;
+        DWORD shellRefusal = 0;
     };
     const std::wstring exact = L"D:\\launcher.exe";
+    const Outcome consent = Outcome::InstallerConsentAsked;
+    const Outcome refused = Outcome::InstallerCommandLineRefused;
+    const Outcome started = Outcome::InstallerStartedAsCommandLine;
     const Case cases[] = {
-        {"WinExec refused for elevation", exact, 11, false, ERROR_ELEVATION_REQUIRED, true},
-        {"WinExec answering 0, for elevation", exact, 0, false, ERROR_ELEVATION_REQUIRED, true},
-        {"WinExec answering 31, for elevation", exact, 31, false, ERROR_ELEVATION_REQUIRED, true},
+        {"WinExec refused for elevation", exact, 11, false, ERROR_ELEVATION_REQUIRED, consent},
+        {"WinExec answering 0, for elevation", exact, 0, false, ERROR_ELEVATION_REQUIRED, consent},
+        {"WinExec answering 31, for elevation", exact, 31, false, ERROR_ELEVATION_REQUIRED, consent},
         {"WinExec answering 32 (started), an earlier error left behind", exact, 32, false, ERROR_ELEVATION_REQUIRED,
-         false},
-        {"WinExec refused: file not found", exact, 2, false, ERROR_FILE_NOT_FOUND, false},
-        {"WinExec refused: access denied", exact, 5, false, ERROR_ACCESS_DENIED, false},
-        {"WinExec started it, an earlier error left behind", exact, 33, false, ERROR_ELEVATION_REQUIRED, false},
-        {"CreateProcessW refused for elevation", kOwnPath, 33, true, ERROR_ELEVATION_REQUIRED, true},
-        {"CreateProcessW refused: file not found", kOwnPath, 33, true, ERROR_FILE_NOT_FOUND, false},
+         started},
+        {"WinExec refused: file not found", exact, 2, false, ERROR_FILE_NOT_FOUND, refused},
+        {"WinExec refused: access denied", exact, 5, false, ERROR_ACCESS_DENIED, refused},
+        {"WinExec started it, an earlier error left behind", exact, 33, false, ERROR_ELEVATION_REQUIRED, started},
+        {"CreateProcessW refused for elevation", kOwnPath, 33, true, ERROR_ELEVATION_REQUIRED, consent},
+        {"CreateProcessW refused: file not found", kOwnPath, 33, true, ERROR_FILE_NOT_FOUND, refused},
+        // The retry through the shell: the user says no, or the shell refuses.
+        {"consent declined", exact, 11, false, ERROR_ELEVATION_REQUIRED, Outcome::InstallerDeclined, 5,
+         ERROR_CANCELLED},
+        {"consent declined through the wide services", kOwnPath, 33, true, ERROR_ELEVATION_REQUIRED,
+         Outcome::InstallerDeclined, 5, ERROR_CANCELLED},
+        {"the shell refusing the retry", exact, 11, false, ERROR_ELEVATION_REQUIRED, Outcome::InstallerShellRefused, 2,
+         ERROR_FILE_NOT_FOUND},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -363,28 +391,35 @@ TEST(RunLauncher, CommandLineStartRefusedForElevationIsAskedOfTheShellOnce)
         windows.winExecResult = c.winExecResult;
         windows.createProcessFails = c.createProcessFails;
         windows.startRefusal = c.refusal;
+        windows.shellExecuteResult = c.shellResult;
+        windows.shellRefusal = c.shellRefusal;
         windows.lastError = c.refusal;  // what an earlier call may have left
         std::vector<Finding> findings;
         const RunReport report = {&KeepFinding, &findings};
         EXPECT_EQ(0, RunLauncher(windows.Services(), windows.Module(), &report));
-        // The installer's outcome is told last, with Windows' answer where it is a refusal.
-        const bool refused = c.createProcessFails || c.winExecResult <= 31;
-        ASSERT_FALSE(findings.empty());
-        EXPECT_EQ(c.retried ? Outcome::InstallerConsentAsked
-                  : refused ? Outcome::InstallerCommandLineRefused
-                            : Outcome::InstallerStartedAsCommandLine,
-                  findings.back().outcome);
-        EXPECT_EQ(refused ? c.refusal : 0u, findings.back().code);
+        // The installer's outcome is told last, with Windows' answer where it
+        // is a refusal: the command line's for the consent asked, else the shell's.
         const bool wide = c.ownPath != exact;
+        const bool retried = c.outcome != refused && c.outcome != started;
+        const bool shellRefused = retried && c.outcome != consent;
+        ASSERT_FALSE(findings.empty());
+        const Finding& told = findings.back();
+        EXPECT_EQ(c.outcome, told.outcome);
+        const DWORD commandLineCode = wide ? 0 : c.winExecResult;
+        EXPECT_EQ(c.outcome == started ? 0
+                  : shellRefused       ? static_cast<DWORD>(c.shellResult)
+                                       : commandLineCode,
+                  told.code);
+        EXPECT_EQ(c.outcome == started ? 0 : shellRefused ? c.shellRefusal : c.refusal, told.lastError);
         const std::string installer = wide ? "D:\\Účty\\Pictavera\\Setup.exe" : "D:\\Pictavera\\Setup.exe";
-        ASSERT_EQ(c.retried ? 2u : 1u, windows.starts.size());
+        ASSERT_EQ(retried ? 2u : 1u, windows.starts.size());
         if (wide) {
             ExpectProcessRequest(windows.starts[0], "\"" + installer + "\"");
         } else {
             EXPECT_EQ(StartRequest::Service::CommandLine, windows.starts[0].service);
             EXPECT_EQ(installer, windows.starts[0].file);
         }
-        if (c.retried) {
+        if (retried) {
             const StartRequest& retry = windows.starts[1];
             if (wide) {
                 ExpectWideShellRequest(retry, installer, nullptr, nullptr);
@@ -399,7 +434,43 @@ TEST(RunLauncher, CommandLineStartRefusedForElevationIsAskedOfTheShellOnce)
             }
         }
         // Windows' reason is asked for only after a refusal.
-        EXPECT_EQ(refused ? 1 : 0, std::count(windows.calls.begin(), windows.calls.end(), "GetLastError"));
+        const int refusals = (c.outcome == started ? 0 : 1) + (shellRefused ? 1 : 0);
+        EXPECT_EQ(refusals, std::count(windows.calls.begin(), windows.calls.end(), "GetLastError"));
+        ExpectTidy(windows);
+    }
+}
+
+// On Windows 7 and later the installer goes through the shell: its refusal is
+// told with the shell's answer, the user declining its consent prompt apart.
+TEST(RunLauncher, InstallerTheShellRefusesIsToldWithWindowsAnswer)
+{
+    struct Case {
+        std::uintptr_t shellResult;
+        DWORD shellRefusal;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {42, 0, Outcome::InstallerStartedThroughShell},
+        {33, 0, Outcome::InstallerStartedThroughShell},
+        {32, ERROR_FILE_NOT_FOUND, Outcome::InstallerShellRefused},
+        {2, ERROR_FILE_NOT_FOUND, Outcome::InstallerShellRefused},
+        {5, ERROR_CANCELLED, Outcome::InstallerDeclined},
+        {5, ERROR_ACCESS_DENIED, Outcome::InstallerShellRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shellResult);
+        FakeWindows windows;
+        windows.shellExecuteResult = c.shellResult;
+        windows.shellRefusal = c.shellRefusal;
+        std::vector<Finding> findings;
+        const RunReport report = {&KeepFinding, &findings};
+        EXPECT_EQ(0, RunLauncher(windows.Services(), windows.Module(), &report));
+        ASSERT_FALSE(findings.empty());
+        EXPECT_EQ(c.outcome, findings.back().outcome);
+        const bool started = c.outcome == Outcome::InstallerStartedThroughShell;
+        EXPECT_EQ(started ? 0 : c.shellResult, findings.back().code);
+        EXPECT_EQ(c.shellRefusal, findings.back().lastError);
+        EXPECT_EQ(1u, windows.starts.size());
         ExpectTidy(windows);
     }
 }

@@ -74,6 +74,13 @@ bool Is64BitProcess()
     return sizeof(void*) == 8;
 }
 
+// The program a command line names: the line without the quotes around it.
+std::string ProgramOf(const std::string& commandLine)
+{
+    const bool quoted = commandLine.size() >= 2 && commandLine.front() == '"' && commandLine.back() == '"';
+    return quoted ? commandLine.substr(1, commandLine.size() - 2) : commandLine;
+}
+
 // --- Kernel ------------------------------------------------------------------
 
 // The module path into a buffer of `size` characters, cut as Windows XP or as
@@ -280,6 +287,10 @@ UINT WINAPI FakeWinExec(LPCSTR commandLine, UINT showCommand)
     request.file = commandLine;
     request.showCommand = static_cast<int>(showCommand);
     w.starts.push_back(request);
+    if (const FakeFile* program = w.Program(ProgramOf(commandLine), false); program != nullptr && !program->runs) {
+        w.lastError = ERROR_BAD_EXE_FORMAT;
+        return ERROR_BAD_FORMAT;
+    }
     const UINT result = fails ? 0 : w.winExecResult;
     if (result <= 31) {
         w.lastError = w.startRefusal;
@@ -320,6 +331,10 @@ BOOL WINAPI FakeCreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSE
                                 startupInfo->cb == sizeof *startupInfo;
     request.showCommand = usesShowWindow ? startupInfo->wShowWindow : -1;
     w.starts.push_back(request);
+    if (const FakeFile* program = w.Program(ProgramOf(Utf8Of(line)), true); program != nullptr && !program->runs) {
+        w.lastError = ERROR_BAD_EXE_FORMAT;
+        return 0;
+    }
     if (fails || w.createProcessFails || processAttributes != nullptr || threadAttributes != nullptr ||
         startupInfo == nullptr || processInformation == nullptr) {
         w.lastError = fails || w.createProcessFails ? w.startRefusal : static_cast<DWORD>(ERROR_INVALID_PARAMETER);
@@ -591,11 +606,29 @@ LSTATUS WINAPI FakeRegCloseKey(HKEY key)
 
 // --- Shell -------------------------------------------------------------------
 
+// What the shell answers: above 32 when it started the program, else an
+// SE_ERR_* value, with the reason left for GetLastError. A failing call is
+// refused as a missing file is: SE_ERR_FNF (2).
+HINSTANCE ShellAnswer(FakeWindows& w, bool fails, const FakeFile* program)
+{
+    std::uintptr_t answer = fails ? std::uintptr_t{2} : w.shellExecuteResult;
+    DWORD reason = fails ? static_cast<DWORD>(ERROR_FILE_NOT_FOUND) : w.shellRefusal;
+    if (!fails && program != nullptr && !program->runs) {
+        answer = ERROR_BAD_FORMAT;
+        reason = ERROR_BAD_EXE_FORMAT;
+    }
+    if (answer <= 32) {
+        w.lastError = reason;
+    }
+    return reinterpret_cast<HINSTANCE>(answer);
+}
+
 HINSTANCE WINAPI FakeShellExecuteA(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                                    INT showCommand)
 {
     FakeWindows& w = FakeWindows::Current();
-    const bool fails = w.NextCallFails("ShellExecuteA");
+    const std::string program = file != nullptr ? file : "";
+    const bool fails = w.NextCallFails("ShellExecuteA", program) || w.refusedByShell.count(program) != 0;
     StartRequest request;
     request.service = StartRequest::Service::Shell;
     request.windowGiven = window != nullptr;
@@ -607,15 +640,15 @@ HINSTANCE WINAPI FakeShellExecuteA(HWND window, LPCSTR verb, LPCSTR file, LPCSTR
     request.directory = directory != nullptr ? directory : "";
     request.showCommand = showCommand;
     w.starts.push_back(request);
-    // SE_ERR_FNF (2) when the start is refused.
-    return reinterpret_cast<HINSTANCE>(fails ? std::uintptr_t{2} : w.shellExecuteResult);
+    return ShellAnswer(w, fails, w.Program(request.file, false));
 }
 
 HINSTANCE WINAPI FakeShellExecuteW(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
                                    INT showCommand)
 {
     FakeWindows& w = FakeWindows::Current();
-    const bool fails = w.NextCallFails("ShellExecuteW");
+    const std::string program = file != nullptr ? Utf8Of(file) : "";
+    const bool fails = w.NextCallFails("ShellExecuteW", program) || w.refusedByShell.count(program) != 0;
     StartRequest request;
     request.service = StartRequest::Service::Shell;
     request.wide = true;
@@ -628,7 +661,7 @@ HINSTANCE WINAPI FakeShellExecuteW(HWND window, LPCWSTR verb, LPCWSTR file, LPCW
     request.directory = directory != nullptr ? Utf8Of(directory) : "";
     request.showCommand = showCommand;
     w.starts.push_back(request);
-    return reinterpret_cast<HINSTANCE>(fails ? std::uintptr_t{2} : w.shellExecuteResult);
+    return ShellAnswer(w, fails, w.Program(request.file, true));
 }
 
 // --- Version information -------------------------------------------------------
@@ -894,7 +927,7 @@ FakeKey& FakeWindows::Key(const std::string& path, bool view32)
     for (const std::string& part : SplitKeyPath(path)) {
         FakeKey* child = FindChild(*node, part);
         if (child == nullptr) {
-            node->subkeys.emplace_back(part, FakeKey{});
+            node->subkeys.push_back({part, FakeKey{}});
             child = &node->subkeys.back().second;
         }
         node = child;
@@ -905,7 +938,7 @@ FakeKey& FakeWindows::Key(const std::string& path, bool view32)
 FakeKey& FakeWindows::AddInstallEntry(const std::string& entryName, const std::string& appName)
 {
     FakeKey& application = Key(kApplicationKeyPath);
-    application.subkeys.emplace_back(entryName, FakeKey{});
+    application.subkeys.push_back({entryName, FakeKey{}});
     FakeKey& entry = application.subkeys.back().second;
     entry.values["AppName"] = {REG_SZ, appName + std::string(1, '\0')};
     return entry;
@@ -974,6 +1007,15 @@ FakeFile& FakeWindows::AddExecutable(const std::string& path, PackedVersion prod
     entry.fileVersionMS = file.ms;
     entry.fileVersionLS = file.ls;
     return entry;
+}
+
+const FakeFile* FakeWindows::Program(const std::string& path, bool wide) const
+{
+    if (wide) {
+        return FindWide(WideOfUtf8(path));
+    }
+    auto found = files.find(path);
+    return found == files.end() ? nullptr : &found->second;
 }
 
 const FakeFile* FakeWindows::FindWide(const std::wstring& path) const

@@ -62,6 +62,10 @@ enum class VersionResource {
 
 struct FakeFile {
     DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+    // False for a program Windows will not run (one built for another
+    // processor, say): every start of it is refused with ERROR_BAD_FORMAT, and
+    // ERROR_BAD_EXE_FORMAT as the last error.
+    bool runs = true;
     VersionResource resource = VersionResource::None;
     DWORD productVersionMS = 0;
     DWORD productVersionLS = 0;
@@ -83,8 +87,10 @@ struct FakeValue {
     std::wstring wide;
 };
 
+struct FakeSubkey;
+
 struct FakeKey {
-    std::vector<std::pair<std::string, FakeKey>> subkeys;  // in enumeration order
+    std::vector<FakeSubkey> subkeys;  // in enumeration order
     std::map<std::string, FakeValue> values;
     bool openFails = false;
     long enumerationFailsAt = -1;  // the index at which enumeration reports an error
@@ -93,6 +99,13 @@ struct FakeKey {
     bool queryFailsAfterWriting = false;
     // The same for the wide query only.
     bool wideQueryFailsAfterWriting = false;
+};
+
+// A key below another, by name. Its own record rather than a pair, which
+// cannot hold a FakeKey before FakeKey is complete.
+struct FakeSubkey {
+    std::string first;  // the name
+    FakeKey second;
 };
 
 // Four 16-bit numbers packed the way VS_FIXEDFILEINFO holds them.
@@ -141,7 +154,13 @@ public:
     // these, and the files above by a path the code page writes exactly.
     std::map<std::wstring, FakeFile> wideFiles;
     std::uintptr_t shellExecuteResult = 42;  // above 32: success
-    UINT winExecResult = 33;                 // above 31: success
+    // What a refused ShellExecuteA or ShellExecuteW leaves for GetLastError:
+    // ERROR_CANCELLED where the user declined the consent prompt.
+    DWORD shellRefusal = ERROR_FILE_NOT_FOUND;
+    // Programs the shell alone refuses, as a failing call refuses them, by the
+    // path the start names (UTF-8 for a wide start, as the start log keeps it).
+    std::set<std::string> refusedByShell;
+    UINT winExecResult = 33;  // above 31: success
     bool createProcessFails = false;
     // What a refused WinExec or CreateProcessW leaves for GetLastError:
     // ERROR_ELEVATION_REQUIRED is Vista's answer for an installer.
@@ -213,6 +232,9 @@ public:
     unsigned nextHandle = 0x1000;
     // The file at a path as Windows holds it, or nullptr.
     const FakeFile* FindWide(const std::wstring& path) const;
+    // The file a start names: by its ANSI path, or with `wide` by its path as
+    // Windows holds it (UTF-8, as the start log keeps it); nullptr for none.
+    const FakeFile* Program(const std::string& path, bool wide) const;
 };
 
 // The registry path the launcher reads.
