@@ -65,27 +65,56 @@ void Keep(void* listener, const Finding& finding)
     }
 }
 
-// Paths as Windows holds them, where the run had them so: shown with the
-// characters the code page cannot write as \u+XXXX.
-void ShowWidePaths(const WindowsServices& os, RunAccount& run)
+template <std::size_t N>
+void Show(const WindowsServices& os, const char (&ansi)[N], ShownPath& shown)
+{
+    ShowAnsi(os, ansi, N, shown, sizeof shown);
+}
+
+template <std::size_t N>
+void Show(const WCHAR (&wide)[N], ShownPath& shown)
+{
+    ShowWide(wide, N, shown, sizeof shown);
+}
+
+// Every name the text quotes as it shows them: in UTF-8, as Windows holds
+// them where the run had them so, else as the ANSI interfaces gave them.
+void ShowNames(const WindowsServices& os, RunAccount& run)
 {
     if (run.modulePathWideKept) {
-        ShowWidePath(os, run.modulePathWide, run.modulePathShown, sizeof run.modulePathShown);
+        Show(run.modulePathWide, run.launcherShown);
+    } else {
+        Show(os, run.modulePath, run.launcherShown);
     }
-    ShowWidePath(os, run.wideFolder, run.wideFolderShown, sizeof run.wideFolderShown);
+    Show(os, run.ownPathUsed, run.ownPathUsedShown);
+    if (run.wideFolder[0] != 0) {
+        // After the drive, which has its own line.
+        const std::size_t drive = run.drive[0] != '\0' ? 2 : 0;
+        ShowWide(run.wideFolder + drive, kPathBufferSize - drive, run.folderShown, sizeof run.folderShown);
+    } else {
+        Show(os, run.folder, run.folderShown);
+    }
     StartAccount& start = run.start;
-    if (run.startRequests > 0 && start.wide) {
-        ShowWidePath(os, start.fileWide, start.file, sizeof start.file);
-        ShowWidePath(os, start.parametersWide, start.parameters, sizeof start.parameters);
-        ShowWidePath(os, start.directoryWide, start.directory, sizeof start.directory);
-        ShowWidePath(os, start.programWide, start.program, sizeof start.program);
+    if (start.wide) {
+        Show(start.programWide, start.programShown);
+        Show(start.fileWide, start.fileShown);
+        Show(start.parametersWide, start.parametersShown);
+        Show(start.directoryWide, start.directoryShown);
+    } else {
+        Show(os, start.program, start.programShown);
+        Show(os, start.file, start.fileShown);
+        Show(os, start.parameters, start.parametersShown);
+        Show(os, start.directory, start.directoryShown);
     }
-    const DWORD kept = run.entriesVisited < kKeptEntries ? run.entriesVisited : kKeptEntries;
-    for (DWORD i = 0; i < kept; ++i) {
+    for (DWORD i = 0; i < KeptEntries(run); ++i) {
         EntryAccount& entry = run.entries[i];
+        Show(os, entry.name, entry.nameShown);
         if (entry.valueWideKept) {
-            ShowWidePath(os, entry.valueWide, entry.valueShown, sizeof entry.valueShown);
+            Show(entry.valueWide, entry.valueShown);
+        } else {
+            ShowAnsi(os, entry.value, entry.valueKept, entry.valueShown, sizeof entry.valueShown);
         }
+        Show(os, entry.formPath, entry.formPathShown);
     }
 }
 
@@ -111,6 +140,6 @@ int ExplainRun(const WindowsServices& os, HMODULE module, RunAccount& run)
     if (run.launcherChecked) {
         run.launcherAttributes = FileAttributes(os, used);
     }
-    ShowWidePaths(os, run);
+    ShowNames(os, run);
     return exitCode;
 }

@@ -154,8 +154,7 @@ DWORD HoldAnsiStart(bool commandLine, const char* file, const char* parameters, 
     return recording.refusal;
 }
 
-// The same through the wide services. The strings are shown after the run
-// (explain_run.cpp), as the entries' are.
+// The same through the wide services.
 DWORD HoldWideStart(bool commandLine, const WCHAR* file, const WCHAR* parameters, const WCHAR* directory)
 {
     RunAccount& account = *recording.account;

@@ -2,72 +2,13 @@
 
 #include "explain/text/gate_words.h"
 #include "explain/text/outcome_words.h"
-#include "explain/text/windows_answers.h"
+#include "explain/text/quoting.h"
+#include "explain/text/situations.h"
 #include "launcher/registered_copy_launch.h"
 
 #include <cstring>
 
 namespace {
-
-// What an outcome's sentence may quote: the code page always, the rest
-// where the outcome is about it.
-struct Quotes {
-    UINT codePage;
-    const char* path = nullptr;
-    DWORD code = 0;
-    DWORD lastError = 0;
-    DWORD index = 0;
-    const DWORD* version = nullptr;
-    const GateWords* gate = nullptr;
-};
-
-void PutEscapedText(const TextSink& out, const char* text)
-{
-    PutEscaped(out, text, std::strlen(text));
-}
-
-// Windows' answer: for a refused start the reason it left, with what the
-// start service answered where that differs; else the code.
-void PutQuotedAnswer(const TextSink& out, const Quotes& quotes)
-{
-    PutAnswer(out, quotes.lastError != 0 ? quotes.lastError : quotes.code);
-    if (quotes.lastError != 0 && quotes.code != quotes.lastError) {
-        Put(out, ", answer ");
-        PutNumber(out, quotes.code);
-    }
-}
-
-// `text`, a sentence of the table, with its marks replaced by what they quote.
-void PutQuoted(const TextSink& out, const char* text, const Quotes& quotes)
-{
-    while (*text != '\0') {
-        const char* mark = std::strchr(text, '{');
-        const char* end = mark != nullptr ? std::strchr(mark, '}') : nullptr;
-        if (end == nullptr) {
-            Put(out, text);
-            return;
-        }
-        out.write(out.context, text, static_cast<std::size_t>(mark - text));
-        const std::size_t length = static_cast<std::size_t>(end - mark + 1);
-        const auto is = [&](const char* name) { return std::strncmp(mark, name, length) == 0; };
-        if (is("{path}")) {
-            PutEscapedText(out, quotes.path != nullptr ? quotes.path : "");
-        } else if (is("{page}")) {
-            PutNumber(out, quotes.codePage);
-        } else if (is("{answer}")) {
-            PutQuotedAnswer(out, quotes);
-        } else if (is("{index}")) {
-            PutNumber(out, quotes.index);
-        } else if (is("{version}") && quotes.gate != nullptr && quotes.version != nullptr) {
-            PutVersion(out, *quotes.gate, quotes.version);
-        } else if (is("{accepted}") && quotes.gate != nullptr && quotes.version != nullptr) {
-            PutWhatWouldPass(out, *quotes.gate, quotes.version);
-        } else {
-            out.write(out.context, mark, length);
-        }
-        text = end + 1;
-    }
-}
 
 void PutSentence(const TextSink& out, Outcome outcome, const Quotes& quotes)
 {
@@ -81,6 +22,13 @@ void PutLine(const TextSink& out, const char* label, const char* text)
     Put(out, "\n");
 }
 
+void PutShownLine(const TextSink& out, const char* label, const char* text)
+{
+    PutLabel(out, label);
+    PutShown(out, text);
+    Put(out, "\n");
+}
+
 void PutSentenceLine(const TextSink& out, const char* label, Outcome outcome, const Quotes& quotes)
 {
     PutLabel(out, label);
@@ -90,13 +38,7 @@ void PutSentenceLine(const TextSink& out, const char* label, Outcome outcome, co
 
 void PutOrNone(const TextSink& out, const char* label, const char* text, const char* none)
 {
-    PutLabel(out, label);
-    if (text[0] != '\0') {
-        PutEscapedText(out, text);
-    } else {
-        Put(out, none);
-    }
-    Put(out, "\n");
+    PutShownLine(out, label, text[0] != '\0' ? text : none);
 }
 
 void PutValueType(const TextSink& out, DWORD type)
@@ -151,56 +93,26 @@ void WriteCodePage(const RunAccount& run, const TextSink& out)
     Put(out, doubleByte ? "\n" : ", single-byte\n");
 }
 
-// The launcher's path as the support person should read it: as Windows holds
-// it where Windows gave it so (the ANSI form of a name the code page cannot
-// write is a look-alike), else as the ANSI interface gave it.
-const char* ShownLauncherPath(const RunAccount& run)
-{
-    return run.modulePathShown[0] != '\0' ? run.modulePathShown : run.modulePath;
-}
-
-// Nothing is at the launcher's path, or a folder: there is no launcher there to run.
-bool IsNoLauncher(const RunAccount& run)
-{
-    return run.launcherChecked &&
-           (IsMissing(run.launcherAttributes) || (run.launcherAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
-}
-
-// The folder the launcher's run uses: in the ANSI code page, or as Windows
-// holds it after the drive the line above shows.
-const char* ShownFolder(const RunAccount& run)
-{
-    if (run.wideFolderShown[0] == '\0') {
-        return run.folder;
-    }
-    const std::size_t driveLength = std::strlen(run.drive);
-    const bool afterDrive = std::strncmp(run.wideFolderShown, run.drive, driveLength) == 0;
-    return run.wideFolderShown + (afterDrive ? driveLength : 0);
-}
-
 void WriteLauncherPath(const RunAccount& run, const TextSink& out)
 {
     Quotes quotes = {run.codePage};
-    quotes.path = run.ownPathUsed;
+    quotes.path = run.ownPathUsedShown;
     if (run.ownPath == Outcome::OwnPathNone) {
         PutSentenceLine(out, "Launcher path:", run.ownPath, quotes);
     } else {
-        PutLabel(out, "Launcher path:");
-        PutEscapedText(out, ShownLauncherPath(run));
-        Put(out, "\n");
+        PutShownLine(out, "Launcher path:", run.launcherShown);
         // The route the run took for it, exact one included.
         PutSentenceLine(out, "Written as:", run.ownPath, quotes);
     }
-    if (IsNoLauncher(run)) {
+    if (SituationOf(run).ending == Ending::NoLauncher) {
         PutLine(out, "Launcher file:",
                 IsMissing(run.launcherAttributes)
                     ? "not found: no launcher is there, so nothing starts; below is what a launcher there would do"
                     : "a folder, not the launcher, so nothing starts; below is what a launcher there would do");
     }
     const char* detail = WordsFor(run.ownPath).detail;
-    const char* noFolder = detail != nullptr ? detail : "(none)";
     PutOrNone(out, "Drive:", run.drive, "(none)");
-    PutOrNone(out, "Folder:", ShownFolder(run), noFolder);
+    PutOrNone(out, "Folder:", run.folderShown, detail != nullptr ? detail : "(none)");
     PutOrNone(out, "Command string:", run.commandParameters, "(empty)");
 }
 
@@ -211,9 +123,23 @@ void WriteApplicationKey(const RunAccount& run, const TextSink& out)
     PutLabel(out, "Application key:");
     Put(out, "HKEY_LOCAL_MACHINE\\");
     Put(out, kApplicationKey);
-    Put(out, " (32-bit view): ");
+    // Where regedit shows it: a 32-bit program's view of the key lies elsewhere on 64-bit Windows.
+    Put(out, " (32-bit view; regedit on 64-bit Windows shows it as HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\");
+    Put(out, kApplicationKey + std::strlen("SOFTWARE\\"));
+    Put(out, "): ");
     PutSentence(out, run.applicationKey, quotes);
     Put(out, "\n");
+}
+
+// A number stored as AppName: the value of its bytes, lowest first.
+unsigned long NumberOf(const EntryAccount& entry)
+{
+    unsigned long value = 0;
+    const DWORD bytes = entry.valueKept < 4 ? entry.valueKept : 4;
+    for (DWORD i = bytes; i > 0; --i) {
+        value = (value << 8) | static_cast<unsigned char>(entry.value[i - 1]);
+    }
+    return value;
 }
 
 // AppName as the query gave it: its text, or how much there was, and its type.
@@ -226,18 +152,14 @@ void PutAppName(const EntryAccount& entry, const TextSink& out)
         Put(out, " bytes, more than the 260 that a path may take");
     } else if (entry.verdict == Outcome::AppNameUnreadable) {
         Put(out, "not read");
+    } else if (entry.valueType == REG_DWORD) {
+        Put(out, "a number, ");
+        PutNumber(out, NumberOf(entry));
+        Put(out, " (REG_DWORD), not a path\n");
+        return;
     } else {
         Put(out, "\"");
-        if (entry.valueShown[0] != '\0') {
-            PutEscapedText(out, entry.valueShown);
-        } else {
-            // What the query wrote, up to its terminator: a value without one shows whole.
-            const void* terminator = std::memchr(entry.value, '\0', entry.valueKept);
-            const std::size_t length =
-                terminator != nullptr ? static_cast<std::size_t>(static_cast<const char*>(terminator) - entry.value)
-                                      : entry.valueKept;
-            PutEscaped(out, entry.value, length);
-        }
+        PutShown(out, entry.valueShown);
         Put(out, "\"");
         if (entry.verdict == Outcome::AppNameUnterminated) {
             Put(out, " (");
@@ -246,14 +168,14 @@ void PutAppName(const EntryAccount& entry, const TextSink& out)
         }
     }
     if (entry.valueType != REG_SZ && entry.verdict != Outcome::AppNameUnreadable) {
-        Put(out, " (a ");
+        Put(out, " (");
         PutValueType(out, entry.valueType);
         if (entry.form == Outcome::AppNameAsStored) {
-            Put(out, " value, not a string: used as stored)");
+            Put(out, ", not a string: used as stored)");
         } else if (WordsFor(entry.form).converted && entry.valueType == REG_EXPAND_SZ) {
-            Put(out, " value: a string whose environment references the launcher does not expand)");
+            Put(out, ": the launcher does not expand its %...% references)");
         } else {
-            Put(out, " value)");
+            Put(out, ")");
         }
     }
     Put(out, "\n");
@@ -269,13 +191,13 @@ void WriteEntry(const RunAccount& run, const EntryAccount& entry, const TextSink
     label[at] = '\0';
     PutLabel(out, label);
     Put(out, "\"");
-    PutEscapedText(out, entry.name);
+    PutShown(out, entry.nameShown);
     Put(out, "\"\n");
     if (entry.valueAsked) {
         PutAppName(entry, out);
     }
     Quotes quotes = {run.codePage};
-    quotes.path = entry.formPath;
+    quotes.path = entry.formPathShown;
     quotes.code = entry.code;
     quotes.lastError = entry.lastError;
     quotes.version = entry.version;
@@ -294,8 +216,7 @@ void WriteEntries(const RunAccount& run, const TextSink& out)
     if (run.applicationKey != Outcome::ApplicationKeyOpened) {
         return;
     }
-    const DWORD kept = run.entriesVisited < kKeptEntries ? run.entriesVisited : kKeptEntries;
-    for (DWORD i = 0; i < kept; ++i) {
+    for (DWORD i = 0; i < KeptEntries(run); ++i) {
         if (i == kKeptEntries - 1 && run.entriesVisited > kKeptEntries) {
             PutLabel(out, "...");
             PutNumber(out, run.entriesVisited - kKeptEntries);
@@ -330,19 +251,17 @@ void WriteInstaller(const RunAccount& run, const TextSink& out)
         Put(out, "\n");
         return;
     }
-    PutEscapedText(out, run.start.program);
+    PutShown(out, run.start.programShown);
     Put(out, IsMissing(run.start.programAttributes) ? " (not found), " : ", ");
     PutSentence(out, run.installer, quotes);
     Put(out, "\n");
     if (words.way == StartWay::CommandLine) {
-        PutLabel(out, "Command line:");
-        PutEscapedText(out, run.start.file);
-        Put(out, "\n");
+        PutShownLine(out, "Command line:", run.start.fileShown);
     }
 }
 
-// The outcome the run ended with: the installer's, or the verdict of the
-// entry that ended the scan.
+// The outcome the run ended with, with what its sentence quotes: the
+// installer's, or the verdict of the entry that ended the scan.
 Outcome LastOutcome(const RunAccount& run, Quotes& quotes)
 {
     if (run.installer != Outcome::None) {
@@ -358,46 +277,48 @@ Outcome LastOutcome(const RunAccount& run, Quotes& quotes)
     return entry.verdict;
 }
 
-void WriteVerdict(const RunAccount& run, const TextSink& out)
+// The closing block, which scripts read: what would start and how, or
+// "nothing" and why.
+void WriteClosingBlock(const RunAccount& run, const TextSink& out)
 {
-    if (IsNoLauncher(run)) {
+    if (SituationOf(run).ending == Ending::NoLauncher) {
         PutLine(out, "Would start:", "nothing");
         PutLabel(out, "Reason:");
         Put(out, IsMissing(run.launcherAttributes) ? "there is no launcher at "
                                                    : "there is a folder, not the launcher, at ");
-        PutEscapedText(out, ShownLauncherPath(run));
+        PutShown(out, run.launcherShown);
         Put(out, "\n");
         return;
     }
     Quotes quotes = {run.codePage};
     const Outcome last = LastOutcome(run, quotes);
     const OutcomeWords& words = WordsFor(last);
+    const StartAccount& start = run.start;
     if (!words.started) {
         PutLine(out, "Would start:", "nothing");
         PutLabel(out, "Reason:");
         // A start Windows refused: the program it was asked for, then why.
         if (words.way != StartWay::None) {
-            PutEscapedText(out, run.start.program);
+            PutShown(out, start.programShown);
             Put(out, ": ");
         }
         PutSentence(out, last, quotes);
         Put(out, "\n");
         return;
     }
-    const StartAccount& start = run.start;
-    PutLabel(out, "Would start:");
-    PutEscapedText(out, start.program);
-    Put(out, "\n");
+    PutShownLine(out, "Would start:", start.programShown);
     PutLine(out, "How:", words.way == StartWay::Shell ? "through the shell" : "as a command line");
-    PutOrNone(out, "Parameters:", start.parametersGiven ? start.parameters : "", "(none)");
-    PutOrNone(out, "Working folder:", start.directoryGiven ? start.directory : "", "(not set)");
+    PutOrNone(out, "Parameters:", start.parametersGiven ? start.parametersShown : "", "(none)");
+    PutOrNone(out, "Working folder:", start.directoryGiven ? start.directoryShown : "", "(not set)");
 }
 
 }  // namespace
 
 void WriteExplanation(const RunAccount& run, const TextSink& out)
 {
-    Put(out, "What the launcher would do on this machine: its own run, with every start left out.\n\n");
+    Put(out, "Pictavera launcher: what it does on this machine, and why\n");
+    WriteSummary(run, out);
+    Put(out, "\nFor the publisher and developers: the launcher's own run, with every start held back\n");
     WriteWindowsVersion(run, out);
     WriteCodePage(run, out);
     WriteLauncherPath(run, out);
@@ -405,5 +326,5 @@ void WriteExplanation(const RunAccount& run, const TextSink& out)
     WriteEntries(run, out);
     WriteInstaller(run, out);
     Put(out, "\n");
-    WriteVerdict(run, out);
+    WriteClosingBlock(run, out);
 }

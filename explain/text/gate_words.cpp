@@ -85,6 +85,34 @@ void PutValues(const TextSink& out, const NumberRule* rules, int count)
     }
 }
 
+// -1, 0 or 1 as `a` is below, equal to or above `b`, number by number.
+int Compare(const VersionGate& gate, const DWORD* a, const DWORD* b)
+{
+    for (int number = 0; number < gate.numberCount; ++number) {
+        if (a[number] != b[number]) {
+            return a[number] < b[number] ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+// The lowest version the gate accepts: of each row its lowest values, the
+// lowest of those.
+void LowestAccepted(const VersionGate& gate, DWORD* lowest)
+{
+    for (int row = 0; row < gate.ruleCount; ++row) {
+        DWORD candidate[kMostVersionNumbers] = {};
+        for (int number = 0; number < gate.numberCount; ++number) {
+            candidate[number] = gate.rules[row].numbers[number].lowest;
+        }
+        if (row == 0 || Compare(gate, candidate, lowest) < 0) {
+            for (int number = 0; number < gate.numberCount; ++number) {
+                lowest[number] = candidate[number];
+            }
+        }
+    }
+}
+
 }  // namespace
 
 const GateWords kProductVersionWords = {&kProductVersionGate, kProductNumberNames, &PutProductVersion};
@@ -121,8 +149,25 @@ void PutWhatWouldPass(const TextSink& out, const GateWords& words, const DWORD* 
             const bool holds = NumberHolds(rule.numbers[number], version[number]);
             example[number] = holds ? version[number] : rule.numbers[number].lowest;
         }
+        if (Compare(gate, example, version) < 0) {
+            continue;
+        }
         Put(out, any ? ", or as e.g. " : "as e.g. ");
         words.putVersion(out, example);
         any = true;
     }
+}
+
+void PutLowestAccepted(const TextSink& out, const GateWords& words)
+{
+    DWORD lowest[kMostVersionNumbers] = {};
+    LowestAccepted(*words.gate, lowest);
+    words.putVersion(out, lowest);
+}
+
+bool IsBelowAccepted(const GateWords& words, const DWORD* version)
+{
+    DWORD lowest[kMostVersionNumbers] = {};
+    LowestAccepted(*words.gate, lowest);
+    return Compare(*words.gate, version, lowest) < 0;
 }

@@ -79,10 +79,8 @@ std::vector<std::string> VerdictOfLauncher(const Setup& setup, Disc disc)
         program = program.substr(1, program.size() - 2);
     }
     // A wide start names its program as Windows holds it (UTF-8 in the log),
-    // which the explanation shows with \u+XXXX where the code page lacks a character.
-    const auto shown = [&](const std::string& text) {
-        return start.wide ? ShownForm(windows, WideOfUtf8(text)) : text;
-    };
+    // which the explanation shows as it is; an ANSI one is read in the code page.
+    const auto shown = [&](const std::string& text) { return start.wide ? text : Utf8Of(windows.ReadAnsi(text)); };
     const bool there =
         start.wide ? windows.FindWide(WideOfUtf8(program)) != nullptr : windows.files.count(program) != 0;
     if (!there) {
@@ -135,29 +133,29 @@ TEST(Explanation, EndsWithWhatTheLauncherItselfStarts)
           "Parameters:      " + head + "D:\\}", "Working folder:  D:\\UCTY~1\\Pictavera\\"}},
         {"own path the code page cannot write, without a short path: through the shell, as Windows holds it",
          [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; },
-         {"Would start:     D:\\\xDA\\u+010Dty\\Pictavera\\Setup.exe", "How:             through the shell",
-          "Parameters:      " + head + "D:\\}", "Working folder:  D:\\\xDA\\u+010Dty\\Pictavera\\"}},
+         {"Would start:     D:\\\xC3\x9A\xC4\x8Dty\\Pictavera\\Setup.exe", "How:             through the shell",
+          "Parameters:      " + head + "D:\\}", "Working folder:  D:\\\xC3\x9A\xC4\x8Dty\\Pictavera\\"}},
         {"own path the code page cannot write, without a short path, Vista: a command line as Windows holds it",
          [](FakeWindows& w) {
              w.modulePathWide = kOwnPathNotInCodePage;
              w.versionAnswers = {{156, {6, 0, 6002}}};
          },
-         {"Would start:     D:\\\xDA\\u+010Dty\\Pictavera\\Setup.exe", "How:             as a command line",
+         {"Would start:     D:\\\xC3\x9A\xC4\x8Dty\\Pictavera\\Setup.exe", "How:             as a command line",
           "Parameters:      (none)", "Working folder:  (not set)"}},
         {"own path in Cyrillic on a volume without short names",
          [](FakeWindows& w) { w.modulePathWide = L"D:\\\u0414\u0438\u0441\u043a\\launcher.exe"; },
-         {"Would start:     D:\\\\u+0414\\u+0438\\u+0441\\u+043A\\Pictavera\\Setup.exe",
+         {"Would start:     D:\\\xD0\x94\xD0\xB8\xD1\x81\xD0\xBA\\Pictavera\\Setup.exe",
           "How:             through the shell", "Parameters:      " + head + "D:\\}",
-          "Working folder:  D:\\\\u+0414\\u+0438\\u+0441\\u+043A\\Pictavera\\"}},
+          "Working folder:  D:\\\xD0\x94\xD0\xB8\xD1\x81\xD0\xBA\\Pictavera\\"}},
         {"own path without a short path, installer missing",
          [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; },
          {"Would start:     nothing",
-          "Reason:          D:\\\xDA\\u+010Dty\\Pictavera\\Setup.exe: refused by Windows through the shell (the "
+          "Reason:          D:\\\xC3\x9A\xC4\x8Dty\\Pictavera\\Setup.exe: refused by Windows through the shell (the "
           "folder does not exist, code 3)"},
          Disc::NoInstaller},
         {"no launcher at an own path without a short path",
          [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; },
-         {"Would start:     nothing", "Reason:          there is no launcher at D:\\\xDA\\u+010Dty\\launcher.exe"},
+         {"Would start:     nothing", "Reason:          there is no launcher at D:\\\xC3\x9A\xC4\x8Dty\\launcher.exe"},
          Disc::NoLauncher},
         {"registered copy as Windows holds it",
          [](FakeWindows& w) {
@@ -168,7 +166,7 @@ TEST(Explanation, EndsWithWhatTheLauncherItselfStarts)
              file.productVersionMS = version.ms;
              file.productVersionLS = version.ls;
          },
-         {"Would start:     E:\\\xDA\\u+010Dty\\Pictavera.exe", "How:             through the shell",
+         {"Would start:     E:\\\xC3\x9A\xC4\x8Dty\\Pictavera.exe", "How:             through the shell",
           "Parameters:      " + head + "D:\\}", "Working folder:  (not set)"}},
         {"registered copy through its short path",
          [](FakeWindows& w) { ShortPathFor(w, PackVersion(1, 5, 24, 504)); },
@@ -232,21 +230,21 @@ TEST(Explanation, ExplainsTheMachine)
     const LineCase cases[] = {
         {"Windows 7", [](FakeWindows&) {}, "Windows version:", "6.1 build 7601"},
         {"Windows 7 gate", [](FakeWindows&) {},
-         "Installer start:", "through the shell: the launcher's Windows 7 gate accepts 6.1 build 7601"},
+         "Installer start:", "through the shell, since 6.1 build 7601 is Windows 7 or later"},
         {"Vista gate",
          [](FakeWindows& w) {
              w.versionAnswers = {{156, {6, 0, 6002}}};
          },
          "Installer start:",
-         "as a command line: the launcher's Windows 7 gate does not accept 6.0 build 6002; it would with major "
-         "version 7 or more, or as e.g. 6.1 build 7000"},
+         "as a command line, since 6.0 build 6002 is older than Windows 7 (the shell would be used with major "
+         "version 7 or more, or as e.g. 6.1 build 7000)"},
         {"pre-release Windows 7",
          [](FakeWindows& w) {
              w.versionAnswers = {{148, {6, 1, 6999}}};
          },
          "Installer start:",
-         "as a command line: the launcher's Windows 7 gate does not accept 6.1 build 6999; it would with major "
-         "version 7 or more, or with build 7000 or more"},
+         "as a command line, since 6.1 build 6999 is older than Windows 7 (the shell would be used with major "
+         "version 7 or more, or with build 7000 or more)"},
         {"version refused", [](FakeWindows& w) { w.versionAnswers.clear(); },
          "Windows version:", "not reported: Windows refused both version requests"},
         {"version refused, way", [](FakeWindows& w) { w.versionAnswers.clear(); },
@@ -303,13 +301,16 @@ TEST(Explanation, ExplainsTheMachine)
          },
          "Launcher path:", "D:\\launcher.exe"},
         {"no application key", [](FakeWindows&) {}, "Application key:",
-         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view): cannot be opened (not found, code 2); no "
+         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view; regedit on 64-bit Windows shows it as "
+         "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Velmora\\Pictavera): cannot be opened (not found, code 2); no "
          "installed copy is looked for"},
-        {"application key", [](FakeWindows& w) { w.Key(kApplicationKeyPath); },
-         "Application key:", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view): opened"},
+        {"application key", [](FakeWindows& w) { w.Key(kApplicationKeyPath); }, "Application key:",
+         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view; regedit on 64-bit Windows shows it as "
+         "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Velmora\\Pictavera): opened"},
         {"entry only in the 64-bit view", [](FakeWindows& w) { w.Key(std::string(kApplicationKeyPath), false); },
          "Application key:",
-         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view): cannot be opened (not found, code 2); no "
+         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view; regedit on 64-bit Windows shows it as "
+         "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Velmora\\Pictavera): cannot be opened (not found, code 2); no "
          "installed copy is looked for"},
         {"no entries", [](FakeWindows& w) { w.Key(kApplicationKeyPath); },
          "Enumeration:", "ended at index 0 (no more entries, code 259)"},
@@ -338,13 +339,11 @@ TEST(Explanation, ExplainsTheMachine)
          [](FakeWindows& w) {
              w.AddInstallEntry("{8E1C}", "").values["AppName"] = {REG_EXPAND_SZ, std::string("C:\\a\x01.exe\0", 10)};
          },
-         "  AppName:",
-         "\"C:\\a\\x01.exe\" (a REG_EXPAND_SZ value: a string whose environment references the launcher does not "
-         "expand)"},
+         "  AppName:", "\"C:\\a\\x01.exe\" (REG_EXPAND_SZ: the launcher does not expand its %...% references)"},
         {"entry name", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", kApp); }, "Entry 0:", "\"{8E1C}\""},
         // The real name, not the look-alike the ANSI interface gives (D:\\\xDActy\\launcher.exe).
         {"own path the code page cannot write", [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; },
-         "Launcher path:", "D:\\\xDA\\u+010Dty\\launcher.exe"},
+         "Launcher path:", "D:\\\xC3\x9A\xC4\x8Dty\\launcher.exe"},
         {"own path through its short path",
          [](FakeWindows& w) {
              w.modulePathWide = kOwnPathNotInCodePage;
@@ -355,7 +354,7 @@ TEST(Explanation, ExplainsTheMachine)
          "bytes"},
         {"own path on a share without short names, its folder",
          [](FakeWindows& w) { w.modulePathWide = L"\\\\server\\Účty\\launcher.exe"; },
-         "Folder:", "\\\\server\\\xDA\\u+010Dty\\"},
+         "Folder:", "\\\\server\\\xC3\x9A\xC4\x8Dty\\"},
         {"own path on a share without short names, its drive",
          [](FakeWindows& w) { w.modulePathWide = L"\\\\server\\Účty\\launcher.exe"; }, "Drive:", "(none)"},
         {"own path not given as Windows holds it",
@@ -376,12 +375,12 @@ TEST(Explanation, ExplainsTheMachine)
         {"exact own path: its route named", [](FakeWindows&) {},
          "Written as:", "the path itself, which code page 1252 writes exactly"},
         {"AppName the code page cannot write", [](FakeWindows& w) { ShortPathFor(w, PackVersion(2, 0, 24, 0)); },
-         "  AppName:", "\"E:\\\xDA\\u+010Dty\\Pictavera.exe\""},
+         "  AppName:", "\"E:\\\xC3\x9A\xC4\x8Dty\\Pictavera.exe\""},
         {"AppName through its short path", [](FakeWindows& w) { ShortPathFor(w, PackVersion(2, 0, 24, 0)); },
          "  Written as:", "its short path E:\\UCTY~1\\PICTAV~1.EXE, since code page 1252 cannot write AppName exactly"},
         {"AppName shown with every character the code page lacks",
          [](FakeWindows& w) { w.AddInstallEntryWide("{8E1C}", L"E:\\Диск\\x.exe"); },
-         "  AppName:", "\"E:\\\\u+0414\\u+0438\\u+0441\\u+043A\\x.exe\""},
+         "  AppName:", "\"E:\\\xD0\x94\xD0\xB8\xD1\x81\xD0\xBA\\x.exe\""},
         {"installer not started", [](FakeWindows& w) { w.modulePath = "D:\\" + std::string(300, 'a') + "\\l.exe"; },
          "Installer:",
          "not started: the launcher's own path gave no folder to look for it in (see the launcher's path above)"},
@@ -412,7 +411,7 @@ TEST(Explanation, ExplainsTheMachine)
              w.shortPaths[kOwnPathNotInCodePage] = L"D:\\UCTY~1\\LAUNCHER.EXE";
              w.files["D:\\UCTY~1\\LAUNCHER.EXE"].attributes = FILE_ATTRIBUTE_DIRECTORY;
          },
-         "Reason:", "there is a folder, not the launcher, at D:\\\xDA\\u+010Dty\\launcher.exe", Disc::NoLauncher},
+         "Reason:", "there is a folder, not the launcher, at D:\\\xC3\x9A\xC4\x8Dty\\launcher.exe", Disc::NoLauncher},
         // A cut path names another file: whether that one is there says nothing.
         {"cut path is not checked", [](FakeWindows& w) { w.modulePath = "D:\\" + std::string(300, 'a') + "\\l.exe"; },
          "Launcher file:", "(missing)", Disc::NoLauncher},
@@ -503,7 +502,7 @@ TEST(Explanation, ShowsOfEachEntryWhatWasReadOfIt)
          },
          {"Entry 0:         \"{8E1C}\"", "  AppName:       \"C:\\a.exe\"",
           "  Written as:    the value itself, which code page 1252 writes exactly",
-          "  Verdict:       passed over: the file does not exist"}},
+          "  Verdict:       passed over: no file is at that path"}},
         {"a query refused after writing shows nothing of the value",
          [](FakeWindows& w) {
              FakeKey& entry = w.AddInstallEntry("{8E1C}", kApp);
@@ -515,32 +514,32 @@ TEST(Explanation, ShowsOfEachEntryWhatWasReadOfIt)
          [](FakeWindows& w) {
              w.AddInstallEntry("{8E1C}", "").values["AppName"] = {REG_DWORD, std::string("\x41\0\0\0", 4)};
          },
-         {"Entry 0:         \"{8E1C}\"", "  AppName:       \"A\" (a REG_DWORD value, not a string: used as stored)",
+         {"Entry 0:         \"{8E1C}\"", "  AppName:       a number, 65 (REG_DWORD), not a path",
           "  Written as:    as stored: it is not a string value, so it is not converted",
-          "  Verdict:       passed over: the file does not exist"}},
+          "  Verdict:       passed over: no file is at that path"}},
         {"one byte of another type",
          [](FakeWindows& w) {
              w.AddInstallEntry("{8E1C}", "").values["AppName"] = {REG_BINARY, "A"};
          },
-         {"Entry 0:         \"{8E1C}\"", "  AppName:       \"A\" (a REG_BINARY value, not a string: used as stored)",
+         {"Entry 0:         \"{8E1C}\"", "  AppName:       \"A\" (REG_BINARY, not a string: used as stored)",
           "  Written as:    as stored: it is not a string value, so it is not converted",
-          "  Verdict:       passed over: the file does not exist"}},
+          "  Verdict:       passed over: no file is at that path"}},
         {"the first type with no name of its own",
          [](FakeWindows& w) {
              w.AddInstallEntry("{8E1C}", "").values["AppName"] = {8, std::string(kApp) + '\0'};
          },
          {"Entry 0:         \"{8E1C}\"",
-          std::string("  AppName:       \"") + kApp + "\" (a type 8 value, not a string: used as stored)",
+          std::string("  AppName:       \"") + kApp + "\" (type 8, not a string: used as stored)",
           "  Written as:    as stored: it is not a string value, so it is not converted",
-          "  Verdict:       passed over: the file does not exist"}},
+          "  Verdict:       passed over: no file is at that path"}},
         {"a value of an unknown type",
          [](FakeWindows& w) {
              w.AddInstallEntry("{8E1C}", "").values["AppName"] = {42, std::string(kApp) + '\0'};
          },
          {"Entry 0:         \"{8E1C}\"",
-          std::string("  AppName:       \"") + kApp + "\" (a type 42 value, not a string: used as stored)",
+          std::string("  AppName:       \"") + kApp + "\" (type 42, not a string: used as stored)",
           "  Written as:    as stored: it is not a string value, so it is not converted",
-          "  Verdict:       passed over: the file does not exist"}},
+          "  Verdict:       passed over: no file is at that path"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -587,51 +586,41 @@ TEST(Explanation, ShowsEveryEntryWhenAllAreKept)
 // Whole explanations, line by line, as support reads them.
 TEST(Explanation, ReadsAsAWhole)
 {
-    const std::string head = "What the launcher would do on this machine: its own run, with every start left out.\n\n";
-    const std::string key =
-        "Application key: HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view): cannot be "
-        "opened (not found, code 2); no installed copy is looked for\n";
     struct Case {
         const char* what;
         std::function<void(FakeWindows&)> setup;
         std::string text;
     };
     const std::string cut = "D:\\" + std::string(300, 'a') + "\\l.exe";
-    const std::string shownFolder = "D:\\\xDA\\u+010Dty\\";
-    const std::string wideRoute =
-        "Written as:      the path as Windows holds it, through Windows' wide services, since code page 1252 cannot "
-        "write it exactly in 259 bytes and Windows has no short path for it that it can; the installer beside it is "
-        "started through those services too\n";
+    // clang-format off
     const Case cases[] = {
         {"Vista, the launcher on a volume without short names",
          [](FakeWindows& w) {
              w.modulePathWide = kOwnPathNotInCodePage;
              w.versionAnswers = {{156, {6, 0, 6002}}};
          },
-         head +
-             "Windows version: 6.0 build 6002\n"
-             "Installer start: as a command line: the launcher's Windows 7 gate does not accept 6.0 build 6002; it "
-             "would with major version 7 or more, or as e.g. 6.1 build 7000\n"
-             "ANSI code page:  1252, single-byte\n"
-             "Launcher path:   " +
-             shownFolder + "launcher.exe\n" + wideRoute +
-             "Drive:           D:\n"
-             "Folder:          \\\xDA\\u+010Dty\\\n"
-             "Command string:  -runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {D:\\}\n" +
-             key + "Installer:       " + shownFolder +
-             "Pictavera\\Setup.exe, started as a command line; should Windows refuse it for want of elevation "
-             "(code 740, as Vista does for an installer), the launcher asks the shell for it once more, which asks "
-             "the user's consent\n"
-             "Command line:    \"" +
-             shownFolder +
-             "Pictavera\\Setup.exe\"\n"
-             "\n"
-             "Would start:     " +
-             shownFolder +
-             "Pictavera\\Setup.exe\n"
-             "How:             as a command line\n"
-             "Parameters:      (none)\n"
-             "Working folder:  (not set)\n"},
+         R"(Pictavera launcher: what it does on this machine, and why
+In short:        Pictavera is not installed on this machine; the launcher starts the disc's installer.
+What to do:      Let the installer run: it installs Pictavera.
+
+For the publisher and developers: the launcher's own run, with every start held back
+Windows version: 6.0 build 6002
+Installer start: as a command line, since 6.0 build 6002 is older than Windows 7 (the shell would be used with major version 7 or more, or as e.g. 6.1 build 7000)
+ANSI code page:  1252, single-byte
+Launcher path:   D:\Účty\launcher.exe
+Written as:      the path as Windows holds it, through Windows' wide services, since code page 1252 cannot write it exactly in 259 bytes and Windows has no short path for it that it can; the installer beside it is started through those services too
+Drive:           D:
+Folder:          \Účty\
+Command string:  -runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {D:\}
+Application key: HKEY_LOCAL_MACHINE\SOFTWARE\Velmora\Pictavera (32-bit view; regedit on 64-bit Windows shows it as HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Velmora\Pictavera): cannot be opened (not found, code 2); no installed copy is looked for
+Installer:       D:\Účty\Pictavera\Setup.exe, started as a command line; should Windows refuse it for want of elevation (code 740, as Vista does for an installer), the launcher asks the shell for it once more, which asks the user's consent
+Command line:    "D:\Účty\Pictavera\Setup.exe"
+
+Would start:     D:\Účty\Pictavera\Setup.exe
+How:             as a command line
+Parameters:      (none)
+Working folder:  (not set)
+)"},
         {"Windows 7, a registered copy on a volume without short names",
          [](FakeWindows& w) {
              w.AddInstallEntryWide("{8E1C}", kAppNotInCodePage);
@@ -641,74 +630,79 @@ TEST(Explanation, ReadsAsAWhole)
              file.productVersionMS = version.ms;
              file.productVersionLS = version.ls;
          },
-         head + "Windows version: not asked: the run did not come to the installer\n"
-                "ANSI code page:  1252, single-byte\n"
-                "Launcher path:   D:\\launcher.exe\n"
-                "Written as:      the path itself, which code page 1252 writes exactly\n"
-                "Drive:           D:\n"
-                "Folder:          \\\n"
-                "Command string:  -runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {D:\\}\n"
-                "Application key: HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view): opened\n"
-                "Entry 0:         \"{8E1C}\"\n"
-                "  AppName:       \"E:\\\xDA\\u+010Dty\\Pictavera.exe\"\n"
-                "  Written as:    the value as Windows holds it, through Windows' wide services, since code page 1252 "
-                "cannot write it exactly and Windows has no short path for the file that it can; the file is checked "
-                "and started through those services\n"
-                "  Verdict:       started: its product version 2.0.24.0 is accepted\n"
-                "Enumeration:     stopped after the entry above; later entries are not visited\n"
-                "Installer:       not looked for: a registered copy ended the run\n"
-                "\n"
-                "Would start:     E:\\\xDA\\u+010Dty\\Pictavera.exe\n"
-                "How:             through the shell\n"
-                "Parameters:      -runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {D:\\}\n"
-                "Working folder:  (not set)\n"},
+         R"(Pictavera launcher: what it does on this machine, and why
+In short:        Pictavera 2.0.24.0 is installed in E:\Účty\Pictavera.exe; the launcher starts it.
+What to do:      Nothing needs to change: double-clicking the launcher starts the installed Pictavera.
+
+For the publisher and developers: the launcher's own run, with every start held back
+Windows version: not asked: the run did not come to the installer
+ANSI code page:  1252, single-byte
+Launcher path:   D:\launcher.exe
+Written as:      the path itself, which code page 1252 writes exactly
+Drive:           D:
+Folder:          \
+Command string:  -runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {D:\}
+Application key: HKEY_LOCAL_MACHINE\SOFTWARE\Velmora\Pictavera (32-bit view; regedit on 64-bit Windows shows it as HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Velmora\Pictavera): opened
+Entry 0:         "{8E1C}"
+  AppName:       "E:\Účty\Pictavera.exe"
+  Written as:    the value as Windows holds it, through Windows' wide services, since code page 1252 cannot write it exactly and Windows has no short path for the file that it can; the file is checked and started through those services
+  Verdict:       started: its product version 2.0.24.0 is accepted
+Enumeration:     stopped after the entry above; later entries are not visited
+Installer:       not looked for: a registered copy ended the run
+
+Would start:     E:\Účty\Pictavera.exe
+How:             through the shell
+Parameters:      -runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {D:\}
+Working folder:  (not set)
+)"},
         {"Windows XP, a folder with a blank",
          [](FakeWindows& w) {
              w.modulePath = "E:\\my disc\\start.exe";
              w.versionAnswers = {{156, {5, 1, 2600}}};
          },
-         head +
-             "Windows version: 5.1 build 2600\n"
-             "Installer start: as a command line: the launcher's Windows 7 gate does not accept 5.1 build 2600; it "
-             "would "
-             "with major version 7 or more, or as e.g. 6.1 build 7000\n"
-             "ANSI code page:  1252, single-byte\n"
-             "Launcher path:   E:\\my disc\\start.exe\n"
-             "Written as:      the path itself, which code page 1252 writes exactly\n"
-             "Drive:           E:\n"
-             "Folder:          \\my disc\\\n"
-             "Command string:  -runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {E:\\}\n" +
-             key +
-             "Installer:       E:\\my disc\\Pictavera\\Setup.exe, started as a command line; should Windows refuse it "
-             "for want of elevation (code 740, as Vista does for an installer), the launcher asks the shell for it "
-             "once more, which asks the user's consent\n"
-             "Command line:    \"E:\\my disc\\Pictavera\\Setup.exe\"\n"
-             "\n"
-             "Would start:     E:\\my disc\\Pictavera\\Setup.exe\n"
-             "How:             as a command line\n"
-             "Parameters:      (none)\n"
-             "Working folder:  (not set)\n"},
+         R"(Pictavera launcher: what it does on this machine, and why
+In short:        Pictavera is not installed on this machine; the launcher starts the disc's installer.
+What to do:      Let the installer run: it installs Pictavera.
+
+For the publisher and developers: the launcher's own run, with every start held back
+Windows version: 5.1 build 2600
+Installer start: as a command line, since 5.1 build 2600 is older than Windows 7 (the shell would be used with major version 7 or more, or as e.g. 6.1 build 7000)
+ANSI code page:  1252, single-byte
+Launcher path:   E:\my disc\start.exe
+Written as:      the path itself, which code page 1252 writes exactly
+Drive:           E:
+Folder:          \my disc\
+Command string:  -runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {E:\}
+Application key: HKEY_LOCAL_MACHINE\SOFTWARE\Velmora\Pictavera (32-bit view; regedit on 64-bit Windows shows it as HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Velmora\Pictavera): cannot be opened (not found, code 2); no installed copy is looked for
+Installer:       E:\my disc\Pictavera\Setup.exe, started as a command line; should Windows refuse it for want of elevation (code 740, as Vista does for an installer), the launcher asks the shell for it once more, which asks the user's consent
+Command line:    "E:\my disc\Pictavera\Setup.exe"
+
+Would start:     E:\my disc\Pictavera\Setup.exe
+How:             as a command line
+Parameters:      (none)
+Working folder:  (not set)
+)"},
         {"the launcher's path cut short", [cut](FakeWindows& w) { w.modulePath = cut; },
-         head +
-             "Windows version: not asked: the run did not come to the installer\n"
-             "ANSI code page:  1252, single-byte\n"
-             "Launcher path:   " +
-             cut.substr(0, 259) +
-             "\n"
-             "Written as:      cut short: the path does not fit 259 bytes and Windows gave only its start; the folder "
-             "that start names is not the launcher's, so no installer is started from it, while a registered copy "
-             "still gets the drive root\n"
-             "Drive:           D:\n"
-             "Folder:          (unknown: the path was cut short)\n"
-             "Command string:  -runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {D:\\}\n" +
-             key +
-             "Installer:       not started: the launcher's own path gave no folder to look for it in (see the "
-             "launcher's path above)\n"
-             "\n"
-             "Would start:     nothing\n"
-             "Reason:          the launcher's own path gave no folder to look for it in (see the launcher's path "
-             "above)\n"},
+         std::string(R"(Pictavera launcher: what it does on this machine, and why
+In short:        The launcher is in a folder whose path is too long for it to find the installer beside it, so nothing starts.
+What to do:      Copy the whole disc or download to a folder with a short path, such as C:\Pictavera, and start launcher.exe there.
+
+For the publisher and developers: the launcher's own run, with every start held back
+Windows version: not asked: the run did not come to the installer
+ANSI code page:  1252, single-byte
+Launcher path:   )" + cut.substr(0, 259) + R"(
+Written as:      cut short: the path does not fit 259 bytes and Windows gave only its start; the folder that start names is not the launcher's, so no installer is started from it, while a registered copy still gets the drive root
+Drive:           D:
+Folder:          (unknown: the path was cut short)
+Command string:  -runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {D:\}
+Application key: HKEY_LOCAL_MACHINE\SOFTWARE\Velmora\Pictavera (32-bit view; regedit on 64-bit Windows shows it as HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Velmora\Pictavera): cannot be opened (not found, code 2); no installed copy is looked for
+Installer:       not started: the launcher's own path gave no folder to look for it in (see the launcher's path above)
+
+Would start:     nothing
+Reason:          the launcher's own path gave no folder to look for it in (see the launcher's path above)
+)")},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeWindows windows;

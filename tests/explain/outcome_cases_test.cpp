@@ -105,7 +105,7 @@ const std::string kCutPath = "D:\\" + std::string(300, 'a') + "\\l.exe";
 // The installer beside kOwnPathNotInCodePage, as the wide services are given
 // it (UTF-8 in the model's log) and as the explanation shows it.
 const std::string kWideInstaller = "D:\\\xC3\x9A\xC4\x8Dty\\Pictavera\\Setup.exe";
-const std::string kShownInstaller = "D:\\\xDA\\u+010Dty\\Pictavera\\Setup.exe";
+const std::string kShownInstaller = "D:\\\xC3\x9A\xC4\x8Dty\\Pictavera\\Setup.exe";
 const std::string kOwnPathWideWords =
     "the path as Windows holds it, through Windows' wide services, since code page {page} cannot write it "
     "exactly in 259 bytes and Windows has no short path for it that it can; the installer beside it is started "
@@ -136,7 +136,7 @@ const std::string kCommandLineWords =
 
 const std::vector<OutcomeCase>& Cases()
 {
-    const std::string shellAccepts = "through the shell: the launcher's Windows 7 gate accepts 6.1 build 7601";
+    const std::string shellAccepts = "through the shell, since 6.1 build 7601 is Windows 7 or later";
     static const std::vector<OutcomeCase> cases = {
         // The launcher's own path.
         {"no own path", [](FakeWindows& w) { w.modulePath = ""; }, Outcome::OwnPathNone, "Launcher path:",
@@ -181,7 +181,7 @@ const std::vector<OutcomeCase>& Cases()
          Outcome::OwnPathWide, "Written as:", InPage(kOwnPathWideWords, "1252"), kWideInstaller},
         {"own path on a volume without short names, its folder",
          [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; }, Outcome::OwnPathWide, "Folder:",
-         "\\\xDA\\u+010Dty\\", kWideInstaller},
+         "\\\xC3\x9A\xC4\x8Dty\\", kWideInstaller},
         {"own path whose short path the code page cannot write either",
          [](FakeWindows& w) {
              w.modulePathWide = kOwnPathNotInCodePage;
@@ -219,14 +219,14 @@ const std::vector<OutcomeCase>& Cases()
 
         // The application key and the end of the scan.
         {"application key", [](FakeWindows& w) { w.Key(kApplicationKeyPath); }, Outcome::ApplicationKeyOpened,
-         "Application key:", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view): opened", kInstaller},
+         "Application key:", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view; regedit on 64-bit Windows shows it as HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Velmora\\Pictavera): opened", kInstaller},
         {"no application key", [](FakeWindows&) {}, Outcome::ApplicationKeyUnopened, "Application key:",
-         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view): cannot be opened (not found, code 2); no "
+         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view; regedit on 64-bit Windows shows it as HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Velmora\\Pictavera): cannot be opened (not found, code 2); no "
          "installed copy is looked for",
          kInstaller},
         {"entries in the 64-bit view only", [](FakeWindows& w) { w.Key(kApplicationKeyPath, false); },
          Outcome::ApplicationKeyUnopened, "Application key:",
-         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view): cannot be opened (not found, code 2); no "
+         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Pictavera (32-bit view; regedit on 64-bit Windows shows it as HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Velmora\\Pictavera): cannot be opened (not found, code 2); no "
          "installed copy is looked for",
          kInstaller},
         {"no entries", [](FakeWindows& w) { w.Key(kApplicationKeyPath); }, Outcome::EnumerationEnded,
@@ -259,7 +259,7 @@ const std::vector<OutcomeCase>& Cases()
              w.AddExecutable(kApp, PackVersion(2, 0, 24, 0));
          },
          Outcome::AppNameAsStored,
-         "  AppName:", "\"C:\\Program Files\\Pictavera\\Pictavera.exe\" (a REG_BINARY value, not a string: used as stored)", kApp},
+         "  AppName:", "\"C:\\Program Files\\Pictavera\\Pictavera.exe\" (REG_BINARY, not a string: used as stored)", kApp},
 
         // What became of an entry.
         {"qualifying copy", Qualifying, Outcome::EntryStarted,
@@ -355,22 +355,22 @@ const std::vector<OutcomeCase>& Cases()
          kApp},
         // Only the look-alike is there: the real file, asked for as Windows holds it, is not.
         {"AppName as Windows holds it names no file", BadEntry(LookAlikeThere), Outcome::FileMissing,
-         "  Verdict:", "passed over: the file does not exist", kApp},
+         "  Verdict:", "passed over: no file is at that path", kApp},
         {"AppName the code page cannot write, shown as Windows holds it", BadEntry(LookAlikeThere),
-         Outcome::AppNameWide, "  AppName:", "\"C:\\\xDA\\u+010Dty\\app.exe\"", kApp},
+         Outcome::AppNameWide, "  AppName:", "\"C:\\\xC3\x9A\xC4\x8Dty\\app.exe\"", kApp},
         {"AppName started as Windows holds it",
          [](FakeWindows& w) {
              w.AddInstallEntryWide("{8E1C}", kNotInCodePage);
              WideExecutable(w, kNotInCodePage);
          },
-         Outcome::AppNameWide, "Would start:", "C:\\\xDA\\u+010Dty\\app.exe", "C:\\\xC3\x9A\xC4\x8Dty\\app.exe"},
+         Outcome::AppNameWide, "Would start:", "C:\\\xC3\x9A\xC4\x8Dty\\app.exe", "C:\\\xC3\x9A\xC4\x8Dty\\app.exe"},
         {"AppName names a missing file", BadEntry([](FakeWindows&, FakeKey&) {}), Outcome::FileMissing,
-         "  Verdict:", "passed over: the file does not exist", kApp},
+         "  Verdict:", "passed over: no file is at that path", kApp},
         {"environment reference is not expanded", BadEntry([](FakeWindows& w, FakeKey& entry) {
              w.AddExecutable("C:\\Program Files\\bad.exe", PackVersion(2, 0, 24, 0));
              entry.values["AppName"] = {REG_EXPAND_SZ, std::string("%ProgramFiles%\\bad.exe") + '\0'};
          }),
-         Outcome::FileMissing, "  AppName:", "\"%ProgramFiles%\\bad.exe\" (a REG_EXPAND_SZ value: a string whose environment references the launcher does not expand)",
+         Outcome::FileMissing, "  AppName:", "\"%ProgramFiles%\\bad.exe\" (REG_EXPAND_SZ: the launcher does not expand its %...% references)",
          kApp},
         {"AppName names a folder", BadEntry([](FakeWindows& w, FakeKey&) {
              w.AddExecutable(kBad, PackVersion(2, 0, 24, 0)).attributes = FILE_ATTRIBUTE_DIRECTORY;
@@ -413,7 +413,7 @@ const std::vector<OutcomeCase>& Cases()
         {"file version accepted, product version not",
          BadEntry(WithProductVersion(PackVersion(2, 0, 25, 0), PackVersion(2, 0, 24, 5))), Outcome::VersionRejected,
          "  Verdict:",
-         "passed over: product version 2.0.25.0 is not accepted; it would be with build 24, or as e.g. 1.5.24.504",
+         "passed over: product version 2.0.25.0 is not accepted; it would be with build 24",
          kApp},
         {"wrong minor version for 1.x", BadEntry(WithProductVersion(PackVersion(1, 4, 24, 504))),
          Outcome::VersionRejected, "  Verdict:",
@@ -433,13 +433,13 @@ const std::vector<OutcomeCase>& Cases()
         {"Windows 7", [](FakeWindows&) {}, Outcome::ShellGateAccepts, "Installer start:", shellAccepts, kInstaller},
         {"Vista", [](FakeWindows& w) { w.versionAnswers = {{156, {6, 0, 6002}}}; }, Outcome::ShellGateRejects,
          "Installer start:",
-         "as a command line: the launcher's Windows 7 gate does not accept 6.0 build 6002; it would with major "
-         "version 7 or more, or as e.g. 6.1 build 7000",
+         "as a command line, since 6.0 build 6002 is older than Windows 7 (the shell would be used with major "
+         "version 7 or more, or as e.g. 6.1 build 7000)",
          kInstaller},
         {"pre-release Windows 7", [](FakeWindows& w) { w.versionAnswers = {{148, {6, 1, 6999}}}; },
          Outcome::ShellGateRejects, "Installer start:",
-         "as a command line: the launcher's Windows 7 gate does not accept 6.1 build 6999; it would with major "
-         "version 7 or more, or with build 7000 or more",
+         "as a command line, since 6.1 build 6999 is older than Windows 7 (the shell would be used with major "
+         "version 7 or more, or with build 7000 or more)",
          kInstaller},
         {"Windows version refused", [](FakeWindows& w) { w.versionAnswers.clear(); }, Outcome::WindowsVersionUnknown,
          "Installer start:", "as a command line, since the version is unknown", kInstaller},

@@ -68,7 +68,7 @@ void LayOutDisc(FakeWindows& w, Disc disc)
     }
 }
 
-std::string Explain(FakeWindows& windows, Disc disc)
+std::string Explain(FakeWindows& windows, Disc disc, const std::function<void(const RunAccount&)>& inspect)
 {
     LayOutDisc(windows, disc);
     auto run = std::make_unique<RunAccount>();
@@ -77,6 +77,9 @@ std::string Explain(FakeWindows& windows, Disc disc)
     // The held-back process's handles are taken back by the recorder, never closed in Windows.
     EXPECT_EQ(0, std::count(windows.calls.begin(), windows.calls.end(), "CloseHandle"));
     ExpectTidy(windows);
+    if (inspect) {
+        inspect(*run);
+    }
     std::string text;
     WriteExplanation(*run, TextSink{&Collect, &text});
     EXPECT_EQ('\n', text.empty() ? '\0' : text.back()) << "the last line has its line end";

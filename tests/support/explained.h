@@ -2,7 +2,10 @@
 // and reading lines of the text it makes.
 #pragma once
 
+#include "explain/run/run_account.h"
 #include "tests/support/fake_windows.h"
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -20,8 +23,9 @@ enum class Disc {
 void LayOutDisc(FakeWindows& windows, Disc disc);
 
 // The explanation of a run against `windows`, which must see no start request
-// and be left tidy.
-std::string Explain(FakeWindows& windows, Disc disc = Disc::Whole);
+// and be left tidy; `inspect`, when given, is shown the run's account.
+std::string Explain(FakeWindows& windows, Disc disc = Disc::Whole,
+                    const std::function<void(const RunAccount&)>& inspect = nullptr);
 
 std::vector<std::string> Lines(const std::string& text);
 
