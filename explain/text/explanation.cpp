@@ -172,7 +172,7 @@ void PutAppName(const EntryAccount& entry, const TextSink& out)
         PutValueType(out, entry.valueType);
         if (entry.form == Outcome::AppNameAsStored) {
             Put(out, ", not a string: used as stored)");
-        } else if (WordsFor(entry.form).converted && entry.valueType == REG_EXPAND_SZ) {
+        } else if (entry.form != Outcome::None && WordsFor(entry.form).converted && entry.valueType == REG_EXPAND_SZ) {
             Put(out, ": the launcher does not expand its %...% references)");
         } else {
             Put(out, ")");
