@@ -1,6 +1,7 @@
 #include "tests/contract/contract_table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -551,6 +552,39 @@ Observation Attributes(const ProbeContext& c, const ContractRow& row)
     return seen;
 }
 
+// --- Starts Windows refuses ----------------------------------------------------------
+
+// What a shell start answered, with the last error read right after it.
+std::string ShellAnswer(const ProbeContext& c, const char* service, HINSTANCE answer)
+{
+    const auto value = static_cast<long long>(reinterpret_cast<std::uintptr_t>(answer));
+    return std::string(service) + " " + Number(value) + ", last error " + Number(c.os.GetLastError());
+}
+
+// The file handed to the shell as the launcher hands a registered copy (no
+// window, the default verb, parameters, no folder), through either form, and
+// Windows' answer: the shell's value and the last error. Only for files that
+// no start runs, since a program started here would be left running.
+Observation RefusedShellStart(const ProbeContext& c, const ContractRow& row)
+{
+    Observation seen;
+    const std::string ansi = Ascii(row.subject);
+    const WideText wide = Wide(row.subject);
+    const WideText parameters = Wide(u"/x");
+    if (c.clearLastError != nullptr) {
+        c.clearLastError();
+    }
+    seen.line = ShellAnswer(c, "ShellExecuteA",
+                            c.os.ShellExecuteA(nullptr, nullptr, ansi.c_str(), "/x", nullptr, SW_SHOWNORMAL));
+    if (c.clearLastError != nullptr) {
+        c.clearLastError();
+    }
+    seen.line += "; " + ShellAnswer(c, "ShellExecuteW",
+                                    c.os.ShellExecuteW(nullptr, nullptr, wide.c_str(), parameters.c_str(), nullptr,
+                                                       SW_SHOWNORMAL));
+    return seen;
+}
+
 // --- Code page and Windows version --------------------------------------------------
 
 Observation CodePage(const ProbeContext& c, const ContractRow&)
@@ -626,6 +660,10 @@ constexpr char16_t kAppPath[] = u"C:\\apps\\app.exe";
 constexpr char kWineCutsLikeXp[] =
     "Wine 8 fills the buffer without a terminator, as Windows XP, whatever version it is set to";
 constexpr char16_t kLookAlikeFolderFile[] = u"D:\\\u00da\u010dty\\Pictavera.exe";
+constexpr char kShellAnswersAlways[] =
+    "the in-memory shell answers every start with success and leaves the last error as it was; it is to answer "
+    "as Windows does: SE_ERR_FNF and ERROR_FILE_NOT_FOUND for a file that is not there, ERROR_BAD_FORMAT and "
+    "ERROR_BAD_EXE_FORMAT for a program Windows will not run";
 
 }  // namespace
 
@@ -661,6 +699,13 @@ const std::vector<DiscEntry>& Disc()
          nullptr},
         {DiscEntry::Kind::Copy, u"D:\\APPS\\NOVERSN.EXE", "record_stub.exe", {}, {}, nullptr},
         {DiscEntry::Kind::Text, u"D:\\APPS\\NOTES.TXT", nullptr, {}, {}, nullptr},
+        {DiscEntry::Kind::Copy,
+         u"D:\\APPS\\FOREIGN.EXE",
+         "app_2_0_24_0_ia64.exe",
+         {2, 0, 24, 0},
+         {2, 0, 25, 0},
+         nullptr,
+         true},
         // The program's own folder, which code page 1252 writes only as a look-alike (c for the c with caron).
         {DiscEntry::Kind::Folder, u"D:\\\u00da\u010dty", nullptr, {}, {}, u"D:\\UCTY~1"},
         {DiscEntry::Kind::Copy,
@@ -830,6 +875,29 @@ const std::vector<ContractRow>& ContractTable()
          &AttributesWide,
          u"D:\\\u00da\u010dty\\Pictavera.exe|D:\\\u00da\u010dty|D:\\\u00da\u010dty\\MISSING.EXE|"
          u"D:\\\u00dacty\\Pictavera.exe|D:\\APPS\\NOVERSN.EXE"},
+
+        // A program built for another processor: its version reads, but Windows will not run it.
+        {"version of a stub for another processor", &VersionResource, u"D:\\APPS\\FOREIGN.EXE"},
+        {"shell start of a program for another processor",
+         &RefusedShellStart,
+         u"D:\\APPS\\FOREIGN.EXE",
+         0,
+         {},
+         nullptr,
+         true,
+         {},
+         {},
+         kShellAnswersAlways},
+        {"shell start of a missing file",
+         &RefusedShellStart,
+         u"D:\\APPS\\MISSING.EXE",
+         0,
+         {},
+         nullptr,
+         true,
+         {},
+         {},
+         kShellAnswersAlways},
 
         {"ANSI code page and its lead bytes", &CodePage, u""},
         {"Windows version per request size", &WindowsVersion, u""},

@@ -38,6 +38,9 @@ struct DiscEntry {
     // path is already in 8.3 form. Windows makes up its own; the rows compare
     // what such a path is, not its letters.
     const char16_t* shortPath;
+    // A program built for another processor: Windows reads its version but
+    // will not run it.
+    bool foreignMachine = false;
 };
 const std::vector<DiscEntry>& Disc();
 

@@ -100,6 +100,10 @@ DEEP = "\u30bd" * 70 + "\\" + "\u30bd" * 70 + "\\"
 NO_SHORT_FORM = "\\".join(["\u010d\u010d"] * 28)
 NO_SHORT_FORM_LOOK_ALIKE = "\\".join(["cc"] * 28)
 
+# The application stub 2.0.24.0 made for the Itanium (tests/wine/CMakeLists.txt):
+# its version reads, but no Windows the launcher runs on starts it.
+FOREIGN = "app_2_0_24_0_ia64"
+
 SCENARIOS = [
     # Windows 7: the installer is started through the shell.
     Scenario("typical run: registered copy 2.0.24.0 is started", "win7", ("app", "app_2_0_24_0"),
@@ -204,6 +208,17 @@ SCENARIOS = [
              run="system_services_check.exe", unexplained="runs the check of the services' fill, not the launcher"),
     Scenario("planted version.dll is not loaded (XP)", "winxp64", ("app", "app_2_0_24_0"),
              entries=[("e", app("app_2_0_24_0"))], planted_dll=True),
+    # A registered copy Windows will not run (a program for another processor,
+    # its version 2.0.24.0 readable): the shell refuses it, and the launcher
+    # goes on as past a copy that does not qualify, to the next entry, then the
+    # installer.
+    Scenario("registered copy Windows will not run: the installer starts instead", "win7", ("installer", "shell"),
+             entries=[("e", app(FOREIGN))]),
+    Scenario("registered copy Windows will not run, then a good copy: the good copy starts, not the installer",
+             "win7", ("app", "app_1_5_24_504"),
+             entries=[("1-foreign", app(FOREIGN)), ("2-good", app("app_1_5_24_504"))]),
+    Scenario("XP: registered copy Windows will not run: the installer runs as a command line", "winxp64",
+             ("installer", "cmdline"), entries=[("e", app(FOREIGN))]),
     # The installer is not on the disc: the launcher still asks for it, and nothing starts.
     Scenario("installer missing (Windows 7): the shell is asked for it, nothing starts", "win7", ("nothing",),
              installer="no file"),
@@ -329,7 +344,7 @@ class Suite:
 
     def set_up(self):
         for needed in [self.launcher, os.path.join(self.stubs, "record_stub.exe"),
-                       os.path.join(self.stubs, "planted", "version.dll")]:
+                       os.path.join(self.stubs, "planted", "version.dll"), os.path.join(self.stubs, FOREIGN + ".exe")]:
             if not os.path.isfile(needed):
                 raise SetupError("%s is missing: build the launcher's preset (mingw-x86 or mingw-x64)" % needed)
         if self.explain and not os.path.isfile(self.explain):
@@ -340,6 +355,9 @@ class Suite:
             if architecture(os.path.join(self.stubs, stub)) != self.architecture:
                 raise SetupError("%s is not built for %s like the launcher: use the stubs of its build"
                                  % (stub, self.architecture))
+        # A copy that Windows would run would make its scenarios pass over nothing.
+        if architecture(os.path.join(self.stubs, FOREIGN + ".exe")) in MACHINES.values():
+            raise SetupError("%s.exe is built for a processor Windows runs programs of: make it again" % FOREIGN)
         if self.explain and architecture(self.explain) != self.architecture:
             raise SetupError("%s is not built for %s like the launcher: use the one of its build"
                              % (self.explain, self.architecture))
