@@ -660,11 +660,6 @@ constexpr char16_t kAppPath[] = u"C:\\apps\\app.exe";
 constexpr char kWineCutsLikeXp[] =
     "Wine 8 fills the buffer without a terminator, as Windows XP, whatever version it is set to";
 constexpr char16_t kLookAlikeFolderFile[] = u"D:\\\u00da\u010dty\\Pictavera.exe";
-constexpr char kShellAnswersAlways[] =
-    "the in-memory shell answers every start with success and leaves the last error as it was; it is to answer "
-    "as Windows does: SE_ERR_FNF and ERROR_FILE_NOT_FOUND for a file that is not there, ERROR_BAD_FORMAT and "
-    "ERROR_BAD_EXE_FORMAT for a program Windows will not run";
-
 }  // namespace
 
 WideText Wide(const std::u16string& text)
@@ -884,20 +879,8 @@ const std::vector<ContractRow>& ContractTable()
          0,
          {},
          nullptr,
-         true,
-         {},
-         {},
-         kShellAnswersAlways},
-        {"shell start of a missing file",
-         &RefusedShellStart,
-         u"D:\\APPS\\MISSING.EXE",
-         0,
-         {},
-         nullptr,
-         true,
-         {},
-         {},
-         kShellAnswersAlways},
+         true},
+        {"shell start of a missing file", &RefusedShellStart, u"D:\\APPS\\MISSING.EXE", 0, {}, nullptr, true},
 
         {"ANSI code page and its lead bytes", &CodePage, u""},
         {"Windows version per request size", &WindowsVersion, u""},

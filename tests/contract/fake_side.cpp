@@ -22,6 +22,7 @@ std::string Ascii(const char16_t* text)
 FakeFile FileOf(const DiscEntry& entry)
 {
     FakeFile file;
+    file.runs = !entry.foreignMachine;
     if (entry.kind == DiscEntry::Kind::Folder) {
         file.attributes = FILE_ATTRIBUTE_DIRECTORY;
         return file;

@@ -44,7 +44,7 @@ struct Agreement {
     const char* what;
     Setup setup;
     std::vector<std::string> verdict;
-    Disc disc = Disc::Whole;
+    DiscContents disc = DiscContents::Whole;
 };
 
 std::vector<std::string> VerdictBlock(const std::string& text)
@@ -60,12 +60,12 @@ std::vector<std::string> VerdictBlock(const std::string& text)
 
 // What the launcher itself starts on the same machine: Windows starts nothing
 // for a request whose program is not there, nor when there is no launcher.
-std::vector<std::string> VerdictOfLauncher(const Setup& setup, Disc disc)
+std::vector<std::string> VerdictOfLauncher(const Setup& setup, DiscContents disc)
 {
     FakeWindows windows;
     setup(windows);
-    LayOutDisc(windows, disc);
-    if (disc == Disc::NoLauncher) {
+    windows.LayOutDisc(disc);
+    if (disc == DiscContents::NoLauncher) {
         return {"Would start:     nothing"};
     }
     RunLauncher(windows.Services(), windows.Module());
@@ -152,11 +152,11 @@ TEST(Explanation, EndsWithWhatTheLauncherItselfStarts)
          {"Would start:     nothing",
           "Reason:          D:\\\xC3\x9A\xC4\x8Dty\\Pictavera\\Setup.exe: refused by Windows through the shell (the "
           "folder does not exist, code 3)"},
-         Disc::NoInstaller},
+         DiscContents::NoInstaller},
         {"no launcher at an own path without a short path",
          [](FakeWindows& w) { w.modulePathWide = kOwnPathNotInCodePage; },
          {"Would start:     nothing", "Reason:          there is no launcher at D:\\\xC3\x9A\xC4\x8Dty\\launcher.exe"},
-         Disc::NoLauncher},
+         DiscContents::NoLauncher},
         {"registered copy as Windows holds it",
          [](FakeWindows& w) {
              w.AddInstallEntryWide("{8E1C}", kAppNotInCodePage);
@@ -180,7 +180,7 @@ TEST(Explanation, EndsWithWhatTheLauncherItselfStarts)
          {"Would start:     nothing",
           "Reason:          D:\\Pictavera\\Setup.exe: refused by Windows through the shell (the folder does not "
           "exist, code 3)"},
-         Disc::NoInstaller},
+         DiscContents::NoInstaller},
         {"installer missing, as a command line from a folder with a blank",
          [](FakeWindows& w) {
              w.modulePath = "E:\\my disc\\start.exe";
@@ -189,20 +189,20 @@ TEST(Explanation, EndsWithWhatTheLauncherItselfStarts)
          {"Would start:     nothing",
           "Reason:          E:\\my disc\\Pictavera\\Setup.exe: refused by Windows as a command line (the folder "
           "does not exist, code 3); only a refusal for elevation is met with a second start"},
-         Disc::NoInstaller},
+         DiscContents::NoInstaller},
         {"installer missing, a registered copy is started all the same",
          [](FakeWindows& w) { InstallEntryFor(w, PackVersion(1, 5, 24, 504)); },
          {std::string("Would start:     ") + kApp, "How:             through the shell",
           "Parameters:      " + head + "D:\\}", "Working folder:  (not set)"},
-         Disc::NoInstaller},
+         DiscContents::NoInstaller},
         {"no launcher at its path",
          [](FakeWindows& w) { InstallEntryFor(w, PackVersion(2, 0, 24, 0)); },
          {"Would start:     nothing", "Reason:          there is no launcher at D:\\launcher.exe"},
-         Disc::NoLauncher},
+         DiscContents::NoLauncher},
         {"a folder at the launcher's path",
          [](FakeWindows& w) { w.files["D:\\launcher.exe"].attributes = FILE_ATTRIBUTE_DIRECTORY; },
          {"Would start:     nothing", "Reason:          there is a folder, not the launcher, at D:\\launcher.exe"},
-         Disc::NoLauncher},
+         DiscContents::NoLauncher},
     };
     for (const Agreement& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,7 +222,7 @@ struct LineCase {
     Setup setup;
     const char* label;
     std::string value;
-    Disc disc = Disc::Whole;
+    DiscContents disc = DiscContents::Whole;
 };
 
 TEST(Explanation, ExplainsTheMachine)
@@ -388,7 +388,7 @@ TEST(Explanation, ExplainsTheMachine)
         {"installer not there", [](FakeWindows&) {}, "Installer:",
          "D:\\Pictavera\\Setup.exe (not found), refused by Windows through the shell (the folder does not exist, "
          "code 3)",
-         Disc::NoInstaller},
+         DiscContents::NoInstaller},
         {"installer not there, command line",
          [](FakeWindows& w) {
              w.versionAnswers = {{156, {5, 1, 2600}}};
@@ -396,14 +396,15 @@ TEST(Explanation, ExplainsTheMachine)
          "Installer:",
          "D:\\Pictavera\\Setup.exe (not found), refused by Windows as a command line (the folder does not exist, "
          "code 3); only a refusal for elevation is met with a second start",
-         Disc::NoInstaller},
+         DiscContents::NoInstaller},
         {"launcher there", [](FakeWindows&) {}, "Launcher file:", "(missing)"},
         {"launcher not there", [](FakeWindows&) {}, "Launcher file:",
          "not found: no launcher is there, so nothing starts; below is what a launcher there would do",
-         Disc::NoLauncher},
+         DiscContents::NoLauncher},
         {"a folder where the launcher should be",
-         [](FakeWindows& w) { w.files["D:\\launcher.exe"].attributes = FILE_ATTRIBUTE_DIRECTORY; }, "Launcher file:",
-         "a folder, not the launcher, so nothing starts; below is what a launcher there would do", Disc::NoLauncher},
+         [](FakeWindows& w) { w.files["D:\\launcher.exe"].attributes = FILE_ATTRIBUTE_DIRECTORY; },
+         "Launcher file:", "a folder, not the launcher, so nothing starts; below is what a launcher there would do",
+         DiscContents::NoLauncher},
         // Named as Windows holds it, not by the look-alike the ANSI interface gives.
         {"a folder where the launcher should be, in a folder the code page cannot write",
          [](FakeWindows& w) {
@@ -411,10 +412,11 @@ TEST(Explanation, ExplainsTheMachine)
              w.shortPaths[kOwnPathNotInCodePage] = L"D:\\UCTY~1\\LAUNCHER.EXE";
              w.files["D:\\UCTY~1\\LAUNCHER.EXE"].attributes = FILE_ATTRIBUTE_DIRECTORY;
          },
-         "Reason:", "there is a folder, not the launcher, at D:\\\xC3\x9A\xC4\x8Dty\\launcher.exe", Disc::NoLauncher},
+         "Reason:", "there is a folder, not the launcher, at D:\\\xC3\x9A\xC4\x8Dty\\launcher.exe",
+         DiscContents::NoLauncher},
         // A cut path names another file: whether that one is there says nothing.
         {"cut path is not checked", [](FakeWindows& w) { w.modulePath = "D:\\" + std::string(300, 'a') + "\\l.exe"; },
-         "Launcher file:", "(missing)", Disc::NoLauncher},
+         "Launcher file:", "(missing)", DiscContents::NoLauncher},
         {"AppName too long", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", std::string(299, 'a')); },
          "  AppName:", "too long: 300 bytes, more than the 260 that a path may take"},
     };
@@ -736,7 +738,7 @@ TEST(Explanation, SaysTheShellWasAskedForConsentWhenARunTellsIt)
 {
     FakeWindows windows;
     windows.versionAnswers = {{156, {6, 0, 6002}}};
-    LayOutDisc(windows, Disc::Whole);
+    windows.LayOutDisc(DiscContents::Whole);
     auto run = std::make_unique<RunAccount>();
     ExplainRun(windows.Services(), windows.Module(), *run);
     ASSERT_EQ(Outcome::InstallerStartedAsCommandLine, run->installer);

@@ -544,6 +544,7 @@ TEST(OutcomeCases, TheLauncherTellsItsOutcomeAndStartsWhatItSays)
         SCOPED_TRACE(c.what);
         FakeWindows windows;
         c.setup(windows);
+        windows.LayOutDisc(DiscContents::Whole);
         std::vector<Finding> findings;
         const RunReport report = {&KeepFinding, &findings};
         EXPECT_EQ(0, RunLauncher(windows.Services(), windows.Module(), &report));

@@ -35,7 +35,7 @@ FakeFile& Copy(FakeWindows& w, const char* entry, const char* path, PackedVersio
 struct SituationCase {
     const char* what;
     std::function<void(FakeWindows&)> setup;
-    Disc disc;
+    DiscContents disc;
     std::string inShort;
     std::string whatToDo;
 };
@@ -47,25 +47,27 @@ const std::string kWriteRecord = "Let the installer run: it installs Pictavera a
 const std::vector<SituationCase>& Cases()
 {
     static const std::vector<SituationCase> cases = {
-        {"no copy: no application key", [](FakeWindows&) {}, Disc::Whole,
+        {"no copy: no application key", [](FakeWindows&) {}, DiscContents::Whole,
          "Pictavera is not installed on this machine; the launcher starts the disc's installer.", kInstallIt},
-        {"no copy: a key without entries", [](FakeWindows& w) { w.Key(kApplicationKeyPath); }, Disc::Whole,
+        {"no copy: a key without entries", [](FakeWindows& w) { w.Key(kApplicationKeyPath); }, DiscContents::Whole,
          "Pictavera is not installed on this machine; the launcher starts the disc's installer.", kInstallIt},
-        {"a copy accepted", [](FakeWindows& w) { Copy(w, "{8E1C}", kApp, PackVersion(2, 0, 24, 0)); }, Disc::Whole,
+        {"a copy accepted", [](FakeWindows& w) { Copy(w, "{8E1C}", kApp, PackVersion(2, 0, 24, 0)); },
+         DiscContents::Whole,
          "Pictavera 2.0.24.0 is installed in C:\\Program Files\\Pictavera\\Pictavera.exe; the launcher starts it.",
          "Nothing needs to change: double-clicking the launcher starts the installed Pictavera."},
-        {"a copy too old", [](FakeWindows& w) { Copy(w, "{8E1C}", kApp, PackVersion(1, 5, 24, 503)); }, Disc::Whole,
+        {"a copy too old", [](FakeWindows& w) { Copy(w, "{8E1C}", kApp, PackVersion(1, 5, 24, 503)); },
+         DiscContents::Whole,
          "Pictavera 1.5.24.503 is installed in C:\\Program Files\\Pictavera\\Pictavera.exe, but it is older than this "
          "disc starts (1.5.24.504 and later); the launcher starts the disc's installer instead.",
          "Let the installer run: it brings Pictavera up to date."},
         // Another build, newer or not: never an older version to go back to.
         {"a copy of another build", [](FakeWindows& w) { Copy(w, "{8E1C}", kApp, PackVersion(2, 0, 25, 0)); },
-         Disc::Whole,
+         DiscContents::Whole,
          "Pictavera 2.0.25.0 is installed in C:\\Program Files\\Pictavera\\Pictavera.exe, but it is not a version this "
          "disc starts (it starts one with build 24); the launcher starts the disc's installer instead.",
          "To keep the version that is installed, close the installer and start Pictavera from the Start menu; to use "
          "this disc's version, let the installer run."},
-        {"its file gone", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", kApp); }, Disc::Whole,
+        {"its file gone", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", kApp); }, DiscContents::Whole,
          "Windows' record says Pictavera is installed in C:\\Program Files\\Pictavera\\Pictavera.exe, but the program "
          "is not there (deleted or moved); the launcher starts the disc's installer instead.",
          kInstallAgain},
@@ -74,13 +76,13 @@ const std::vector<SituationCase>& Cases()
              w.AddInstallEntry("{8E1C}", kApp);
              w.files[kApp].attributes = FILE_ATTRIBUTE_DIRECTORY;
          },
-         Disc::Whole,
+         DiscContents::Whole,
          "Windows' record says Pictavera is installed in C:\\Program Files\\Pictavera\\Pictavera.exe, but that is a "
          "folder, not the program; the launcher starts the disc's installer instead.",
          kInstallAgain},
         {"no version Windows can read",
          [](FakeWindows& w) { Copy(w, "{8E1C}", kApp, PackVersion(2, 0, 24, 0)).resource = VersionResource::None; },
-         Disc::Whole,
+         DiscContents::Whole,
          "The program at C:\\Program Files\\Pictavera\\Pictavera.exe carries no version Windows can read (it is "
          "damaged, or not Pictavera); the launcher starts the disc's installer instead.",
          kInstallAgain},
@@ -88,12 +90,12 @@ const std::vector<SituationCase>& Cases()
          [](FakeWindows& w) {
              w.AddInstallEntry("{8E1C}", "").values["AppName"] = {REG_DWORD, std::string("\x01\0\0\0", 4)};
          },
-         Disc::Whole,
+         DiscContents::Whole,
          "Windows' record of the installed Pictavera is damaged: it names no program; the launcher starts the disc's "
          "installer instead.",
          kWriteRecord},
         {"a damaged entry: no AppName", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", "").values.clear(); },
-         Disc::Whole,
+         DiscContents::Whole,
          "Windows' record of the installed Pictavera is damaged: it names no program; the launcher starts the disc's "
          "installer instead.",
          kWriteRecord},
@@ -102,12 +104,12 @@ const std::vector<SituationCase>& Cases()
              w.AddInstallEntry("{8E1C}", "").values["AppName"] = {
                  REG_EXPAND_SZ, std::string("%ProgramFiles(x86)%\\Pictavera\\Pictavera.exe") + '\0'};
          },
-         Disc::Whole,
+         DiscContents::Whole,
          "Windows' record names the installed Pictavera as %ProgramFiles(x86)%\\Pictavera\\Pictavera.exe, with a "
          "%...% part the launcher does not fill in; the launcher starts the disc's installer instead.",
          kWriteRecord},
         {"an entry that cannot be opened", [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", kApp).openFails = true; },
-         Disc::Whole,
+         DiscContents::Whole,
          "Windows' record of the installed Pictavera cannot be read (access denied, code 5); the launcher starts the "
          "disc's installer instead.",
          "Let the installer run. Should this happen again, ask the computer's administrator: the record's "
@@ -119,7 +121,7 @@ const std::vector<SituationCase>& Cases()
              w.AddInstallEntry("a", "C:\\Old\\Pictavera.exe");
              Copy(w, "b", kApp, PackVersion(1, 5, 24, 503));
          },
-         Disc::Whole,
+         DiscContents::Whole,
          "Pictavera 1.5.24.503 is installed in C:\\Program Files\\Pictavera\\Pictavera.exe, but it is older than this "
          "disc starts (1.5.24.504 and later); the launcher starts the disc's installer instead.",
          "Let the installer run: it brings Pictavera up to date."},
@@ -130,9 +132,10 @@ const std::vector<SituationCase>& Cases()
              Copy(w, "b", kOther, PackVersion(1, 5, 24, 504));
              Copy(w, "c", kApp, PackVersion(2, 0, 24, 0));
          },
-         Disc::Whole, "Pictavera 1.5.24.504 is installed in C:\\Pictavera 2\\Pictavera.exe; the launcher starts it.",
+         DiscContents::Whole,
+         "Pictavera 1.5.24.504 is installed in C:\\Pictavera 2\\Pictavera.exe; the launcher starts it.",
          "Nothing needs to change: double-clicking the launcher starts the installed Pictavera."},
-        {"the installer missing", [](FakeWindows&) {}, Disc::NoInstaller,
+        {"the installer missing", [](FakeWindows&) {}, DiscContents::NoInstaller,
          "The installer is missing: there is no Setup.exe in a Pictavera folder beside the launcher, so nothing "
          "starts.",
          "Get a complete copy: the Pictavera folder with Setup.exe must be beside launcher.exe. If the download is "
@@ -141,29 +144,29 @@ const std::vector<SituationCase>& Cases()
          [](FakeWindows& w) {
              w.versionAnswers = {{156, {5, 1, 2600}}};
          },
-         Disc::NoInstaller,
+         DiscContents::NoInstaller,
          "The installer is missing: there is no Setup.exe in a Pictavera folder beside the launcher, so nothing "
          "starts.",
          "Get a complete copy: the Pictavera folder with Setup.exe must be beside launcher.exe. If the download is "
          "a .zip file, unpack the whole archive first and start launcher.exe from the unpacked folder."},
         {"the installer missing, a copy accepted all the same",
-         [](FakeWindows& w) { Copy(w, "{8E1C}", kApp, PackVersion(2, 0, 24, 0)); }, Disc::NoInstaller,
+         [](FakeWindows& w) { Copy(w, "{8E1C}", kApp, PackVersion(2, 0, 24, 0)); }, DiscContents::NoInstaller,
          "Pictavera 2.0.24.0 is installed in C:\\Program Files\\Pictavera\\Pictavera.exe; the launcher starts it.",
          "Nothing needs to change: double-clicking the launcher starts the installed Pictavera."},
         {"no launcher at the path", [](FakeWindows& w) { Copy(w, "{8E1C}", kApp, PackVersion(2, 0, 24, 0)); },
-         Disc::NoLauncher,
+         DiscContents::NoLauncher,
          "There is no launcher.exe at D:\\launcher.exe, so nothing starts from there; the rest of this text says what "
          "a launcher there would do.",
          "Run launcher-explain.exe from the disc or folder that holds launcher.exe, or give it the path of "
          "launcher.exe."},
         {"a path Windows gave cut short",
-         [](FakeWindows& w) { w.modulePath = "D:\\" + std::string(300, 'a') + "\\launcher.exe"; }, Disc::Whole,
+         [](FakeWindows& w) { w.modulePath = "D:\\" + std::string(300, 'a') + "\\launcher.exe"; }, DiscContents::Whole,
          "The launcher is in a folder whose path is too long for it to find the installer beside it, so nothing "
          "starts.",
          "Copy the whole disc or download to a folder with a short path, such as C:\\Pictavera, and start "
          "launcher.exe there."},
         {"an installer path too long",
-         [](FakeWindows& w) { w.modulePath = "D:\\" + std::string(240, 'a') + "\\l.exe"; }, Disc::Whole,
+         [](FakeWindows& w) { w.modulePath = "D:\\" + std::string(240, 'a') + "\\l.exe"; }, DiscContents::Whole,
          "The launcher is in a folder whose path is too long for it to find the installer beside it, so nothing "
          "starts.",
          "Copy the whole disc or download to a folder with a short path, such as C:\\Pictavera, and start "
@@ -173,7 +176,7 @@ const std::vector<SituationCase>& Cases()
          [](FakeWindows& w) {
              w.AddInstallEntryWide("{8E1C}", L"C:\\\u0394\u03af\u03c3\u03ba\u03bf\u03c2\\Pictavera.exe");
          },
-         Disc::Whole,
+         DiscContents::Whole,
          "Windows' record says Pictavera is installed in C:\\\xCE\x94\xCE\xAF\xCF\x83\xCE\xBA\xCE\xBF\xCF\x82"
          "\\Pictavera.exe, but the program is not there (deleted or moved); the launcher starts the disc's installer "
          "instead.",
@@ -227,6 +230,7 @@ std::unique_ptr<RunAccount> AnsweredRun(FakeWindows& windows)
 {
     auto run = std::make_unique<RunAccount>();
     run->installer = Outcome::None;
+    windows.LayOutDisc(DiscContents::Whole);
     const RunReport report = {&KeepFinding, run.get()};
     RunLauncher(windows.Services(), windows.Module(), &report);
     for (DWORD i = 0; i < run->entriesVisited; ++i) {

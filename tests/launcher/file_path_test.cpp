@@ -244,6 +244,7 @@ TEST(StartAnswer, IsTheServicesAnswerWithTheLastErrorOfARefusal)
             windows.startRefusal = c.refusal;
             windows.shellRefusal = c.refusal;
             windows.lastError = 87;  // left behind by an earlier call
+            windows.files["D:\\Setup.exe"] = FakeFile{};
             const FilePath path = wide ? WidePath(L"D:\\Setup.exe") : AnsiPath("D:\\Setup.exe");
             const StartAnswer shell = ShellStart(windows.Services(), path, "-p", FilePath{});
             EXPECT_EQ(c.shell.started, shell.started);

@@ -261,6 +261,7 @@ TEST(InjectedFailures, EveryCallFailingLeavesTheRunWhereTheMatchingConditionWoul
         {
             FakeWindows plain;
             situation.setUp(plain);
+            plain.LayOutDisc(DiscContents::Whole);
             EXPECT_EQ(0, RunLauncher(plain.Services(), plain.Module())) << situation.name;
             ExpectTidy(plain);
             calls = plain.calls;
@@ -278,6 +279,7 @@ TEST(InjectedFailures, EveryCallFailingLeavesTheRunWhereTheMatchingConditionWoul
             {
                 FakeWindows injected;
                 situation.setUp(injected);
+                injected.LayOutDisc(DiscContents::Whole);
                 injected.failingCall = static_cast<long>(i);
                 EXPECT_EQ(0, RunLauncher(injected.Services(), injected.Module()));
                 ASSERT_EQ(calls[i], injected.calls.at(i));
@@ -293,6 +295,7 @@ TEST(InjectedFailures, EveryCallFailingLeavesTheRunWhereTheMatchingConditionWoul
             }
             FakeWindows matching;
             situation.setUp(matching);
+            matching.LayOutDisc(DiscContents::Whole);
             ApplyMatchingCondition(matching, calls[i], subjects[i]);
             EXPECT_EQ(0, RunLauncher(matching.Services(), matching.Module()));
             EXPECT_TRUE(SameStarts(matching.starts, injectedStarts))

@@ -154,6 +154,7 @@ TEST(LaunchInstaller, WideInstallerPathThatWouldNotFitStartsNothing)
             // "D:\", a name the code page cannot write, "\": no short names on this volume.
             const std::wstring folder = L"D:\\" + std::wstring(folderLength - 4, L'\u010D') + L"\\";
             windows.modulePathWide = folder + L"x";
+            windows.LayOutDisc(DiscContents::Whole);
             const WindowsServices os = windows.Services();
             const LeadByteSet leadBytes = LeadBytesForAnsiCodePage(os);
             LaunchContext context = {};

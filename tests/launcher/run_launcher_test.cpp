@@ -394,6 +394,7 @@ TEST(RunLauncher, CommandLineStartRefusedForElevationIsAskedOfTheShellOnce)
         windows.shellExecuteResult = c.shellResult;
         windows.shellRefusal = c.shellRefusal;
         windows.lastError = c.refusal;  // what an earlier call may have left
+        windows.LayOutDisc(DiscContents::Whole);
         std::vector<Finding> findings;
         const RunReport report = {&KeepFinding, &findings};
         EXPECT_EQ(0, RunLauncher(windows.Services(), windows.Module(), &report));
@@ -462,6 +463,7 @@ TEST(RunLauncher, InstallerTheShellRefusesIsToldWithWindowsAnswer)
         FakeWindows windows;
         windows.shellExecuteResult = c.shellResult;
         windows.shellRefusal = c.shellRefusal;
+        windows.LayOutDisc(DiscContents::Whole);
         std::vector<Finding> findings;
         const RunReport report = {&KeepFinding, &findings};
         EXPECT_EQ(0, RunLauncher(windows.Services(), windows.Module(), &report));

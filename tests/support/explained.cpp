@@ -18,59 +18,11 @@ void Collect(void* text, const char* bytes, std::size_t length)
     static_cast<std::string*>(text)->append(bytes, length);
 }
 
-// Whether `wide` has an ANSI form that names it: written exactly, in a path buffer.
-bool HasExactAnsiForm(const FakeWindows& w, const std::wstring& wide)
-{
-    const AnsiText text = w.Write(wide, false);
-    return text.exact && text.bytes.size() < 260;
-}
-
-// The launcher's path as the launcher uses it through the ANSI services: as
-// Windows gives it, or its short path where the code page cannot write it;
-// empty where neither names it and the launcher goes the wide route.
-std::string LauncherPathUsed(const FakeWindows& w)
-{
-    const std::wstring wide = w.ModulePathWide();
-    if (HasExactAnsiForm(w, wide) || wide.size() >= 260) {
-        return w.ModulePathAnsi();
-    }
-    auto shortPath = w.shortPaths.find(wide);
-    if (shortPath != w.shortPaths.end() && HasExactAnsiForm(w, shortPath->second)) {
-        return w.BestFitAnsi(shortPath->second);
-    }
-    return "";
-}
-
 }  // namespace
 
-void LayOutDisc(FakeWindows& w, Disc disc)
+std::string Explain(FakeWindows& windows, DiscContents disc, const std::function<void(const RunAccount&)>& inspect)
 {
-    const std::string launcher = LauncherPathUsed(w);
-    const std::wstring wide = w.ModulePathWide();
-    if (launcher.empty() && !wide.empty()) {
-        // The wide route: both are known by their paths as Windows holds them.
-        const std::wstring folder = wide.substr(0, wide.rfind(L'\\') + 1);
-        if (disc != Disc::NoLauncher) {
-            w.wideFiles[wide] = FakeFile{};
-        }
-        if (disc != Disc::NoInstaller) {
-            w.wideFiles[folder + L"Pictavera\\Setup.exe"] = FakeFile{};
-        }
-        return;
-    }
-    const std::size_t folderEnd = launcher.rfind('\\');
-    const std::string folder = folderEnd == std::string::npos ? "" : launcher.substr(0, folderEnd + 1);
-    if (disc != Disc::NoLauncher && !launcher.empty()) {
-        w.files[launcher] = FakeFile{};
-    }
-    if (disc != Disc::NoInstaller) {
-        w.files[folder + "Pictavera\\Setup.exe"] = FakeFile{};
-    }
-}
-
-std::string Explain(FakeWindows& windows, Disc disc, const std::function<void(const RunAccount&)>& inspect)
-{
-    LayOutDisc(windows, disc);
+    windows.LayOutDisc(disc);
     auto run = std::make_unique<RunAccount>();
     EXPECT_EQ(0, ExplainRun(windows.Services(), windows.Module(), *run));
     EXPECT_TRUE(windows.starts.empty()) << "the explanation started a program";

@@ -10,21 +10,9 @@
 #include <string>
 #include <vector>
 
-// What lies on the disc beside the machine a case sets up.
-enum class Disc {
-    Whole,        // the launcher at its path and Pictavera\Setup.exe beside it
-    NoInstaller,  // the launcher alone
-    NoLauncher,   // the installer alone
-};
-
-// Puts the launcher (at the path it uses) and its installer on the disc: by
-// their ANSI paths, or by their paths as Windows holds them where the launcher
-// goes the wide route.
-void LayOutDisc(FakeWindows& windows, Disc disc);
-
 // The explanation of a run against `windows`, which must see no start request
 // and be left tidy; `inspect`, when given, is shown the run's account.
-std::string Explain(FakeWindows& windows, Disc disc = Disc::Whole,
+std::string Explain(FakeWindows& windows, DiscContents disc = DiscContents::Whole,
                     const std::function<void(const RunAccount&)>& inspect = nullptr);
 
 std::vector<std::string> Lines(const std::string& text);

@@ -287,9 +287,9 @@ UINT WINAPI FakeWinExec(LPCSTR commandLine, UINT showCommand)
     request.file = commandLine;
     request.showCommand = static_cast<int>(showCommand);
     w.starts.push_back(request);
-    if (const FakeFile* program = w.Program(ProgramOf(commandLine), false); program != nullptr && !program->runs) {
-        w.lastError = ERROR_BAD_EXE_FORMAT;
-        return ERROR_BAD_FORMAT;
+    if (const FakeFile* program = w.Program(ProgramOf(commandLine), false); program == nullptr || !program->runs) {
+        w.lastError = program == nullptr ? ERROR_FILE_NOT_FOUND : ERROR_BAD_EXE_FORMAT;
+        return program == nullptr ? ERROR_FILE_NOT_FOUND : ERROR_BAD_FORMAT;
     }
     const UINT result = fails ? 0 : w.winExecResult;
     if (result <= 31) {
@@ -331,8 +331,8 @@ BOOL WINAPI FakeCreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSE
                                 startupInfo->cb == sizeof *startupInfo;
     request.showCommand = usesShowWindow ? startupInfo->wShowWindow : -1;
     w.starts.push_back(request);
-    if (const FakeFile* program = w.Program(ProgramOf(Utf8Of(line)), true); program != nullptr && !program->runs) {
-        w.lastError = ERROR_BAD_EXE_FORMAT;
+    if (const FakeFile* program = w.Program(ProgramOf(Utf8Of(line)), true); program == nullptr || !program->runs) {
+        w.lastError = program == nullptr ? ERROR_FILE_NOT_FOUND : ERROR_BAD_EXE_FORMAT;
         return 0;
     }
     if (fails || w.createProcessFails || processAttributes != nullptr || threadAttributes != nullptr ||
@@ -613,7 +613,10 @@ HINSTANCE ShellAnswer(FakeWindows& w, bool fails, const FakeFile* program)
 {
     std::uintptr_t answer = fails ? std::uintptr_t{2} : w.shellExecuteResult;
     DWORD reason = fails ? static_cast<DWORD>(ERROR_FILE_NOT_FOUND) : w.shellRefusal;
-    if (!fails && program != nullptr && !program->runs) {
+    if (!fails && program == nullptr) {
+        answer = 2;  // SE_ERR_FNF
+        reason = ERROR_FILE_NOT_FOUND;
+    } else if (!fails && !program->runs) {
         answer = ERROR_BAD_FORMAT;
         reason = ERROR_BAD_EXE_FORMAT;
     }
@@ -1007,6 +1010,49 @@ FakeFile& FakeWindows::AddExecutable(const std::string& path, PackedVersion prod
     entry.fileVersionMS = file.ms;
     entry.fileVersionLS = file.ls;
     return entry;
+}
+
+void FakeWindows::LayOutDisc(DiscContents disc)
+{
+    const std::wstring wide = ModulePathWide();
+    if (wide.empty()) {
+        if (disc != DiscContents::NoInstaller) {
+            files["Pictavera\\Setup.exe"] = FakeFile{};
+        }
+        return;
+    }
+    // The form the launcher uses: the path itself where the code page writes
+    // it exactly in a path buffer (or Windows gives it cut), else its short
+    // path where that is, else the path as Windows holds it.
+    const auto exact = [&](const std::wstring& path) {
+        const AnsiText text = Write(path, false);
+        return text.exact && text.bytes.size() < 260;
+    };
+    std::wstring used = wide;
+    bool ansi = exact(wide) || wide.size() >= 260;
+    if (!ansi) {
+        auto shortPath = shortPaths.find(wide);
+        if (shortPath != shortPaths.end() && exact(shortPath->second)) {
+            used = shortPath->second;
+            ansi = true;
+        }
+    }
+    const std::wstring installer = used.substr(0, used.rfind(L'\\') + 1) + L"Pictavera\\Setup.exe";
+    if (!ansi) {
+        if (disc != DiscContents::NoLauncher) {
+            wideFiles[wide] = FakeFile{};
+        }
+        if (disc != DiscContents::NoInstaller) {
+            wideFiles[installer] = FakeFile{};
+        }
+        return;
+    }
+    if (disc != DiscContents::NoLauncher) {
+        files[used == wide ? ModulePathAnsi() : Write(used, false).bytes] = FakeFile{};
+    }
+    if (disc != DiscContents::NoInstaller) {
+        files[Write(installer, false).bytes] = FakeFile{};
+    }
 }
 
 const FakeFile* FakeWindows::Program(const std::string& path, bool wide) const

@@ -115,6 +115,13 @@ struct PackedVersion {
 };
 PackedVersion PackVersion(unsigned major, unsigned minor, unsigned build, unsigned revision);
 
+// What lies on the disc beside the machine a case sets up.
+enum class DiscContents {
+    Whole,        // the launcher at its path and Pictavera\Setup.exe beside it
+    NoInstaller,  // the launcher alone
+    NoLauncher,   // the installer alone
+};
+
 class FakeWindows {
 public:
     FakeWindows();
@@ -201,6 +208,10 @@ public:
     FakeKey& AddInstallEntry(const std::string& entryName, const std::string& appName);
     // The same, with AppName as Windows holds it (see FakeValue::wide).
     FakeKey& AddInstallEntryWide(const std::string& entryName, const std::wstring& appName);
+    // Puts the launcher, at the path it uses, and its installer on the disc:
+    // by their ANSI paths (the path itself or its short path), or by their
+    // paths as Windows holds them where the launcher goes the wide route.
+    void LayOutDisc(DiscContents disc);
     // An executable with the given product (and file) version.
     FakeFile& AddExecutable(const std::string& path, PackedVersion product, PackedVersion file = {0, 0});
 
