@@ -120,9 +120,9 @@ void ShowNames(const WindowsServices& os, RunAccount& run)
 
 }  // namespace
 
-int ExplainRun(const WindowsServices& os, HMODULE module, RunAccount& run)
+int ExplainRun(const WindowsServices& os, const ProgramReader& programs, HMODULE module, RunAccount& run)
 {
-    const WindowsServices recorder = StartRecording(os, run);
+    const WindowsServices recorder = StartRecording(os, programs, run);
     run.ownPath = Outcome::None;
     run.applicationKey = Outcome::None;
     run.scanEnd = Outcome::None;

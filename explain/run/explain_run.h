@@ -4,9 +4,11 @@
 // could not use as the ANSI code page writes them, as Windows holds them.
 #pragma once
 
+#include "explain/run/recorder.h"
 #include "explain/run/run_account.h"
 #include "platform/windows_services.h"
 
-// Runs the launcher with `module` against `os`, starting nothing, and fills
-// `run`. Returns the launcher's exit code.
-int ExplainRun(const WindowsServices& os, HMODULE module, RunAccount& run);
+// Runs the launcher with `module` against `os`, starting nothing (a held-back
+// start answers from what `programs` reads), and fills `run`. Returns the
+// launcher's exit code.
+int ExplainRun(const WindowsServices& os, const ProgramReader& programs, HMODULE module, RunAccount& run);

@@ -1,5 +1,6 @@
 #include "explain/run/recorder.h"
 
+#include "explain/run/program_check.h"
 #include "explain/text/bounded_copy.h"
 
 #include <cstdint>
@@ -9,6 +10,7 @@ namespace {
 
 struct Recording {
     WindowsServices real;
+    ProgramReader programs;
     RunAccount* account;
     EntryAccount* entry;  // the entry last enumerated, or nullptr
     DWORD refusal;        // why the last held-back start was refused, for GetLastError; 0 for a start
@@ -93,28 +95,54 @@ LSTATUS WINAPI KeepRegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserve
     return status;
 }
 
-// The folder of the ANSI `path`, walked by character: its length up to and
-// including its last separator.
+// The folder of the ANSI `path`, walked by character: its length up to its
+// last separator, or with it where the folder is a drive's root ("D:\").
 std::size_t AnsiFolderLength(const LeadByteSet& leadBytes, const char* path)
 {
     std::size_t length = 0;
     for (std::size_t at = 0; path[at] != '\0'; at += CharacterLength(leadBytes, path + at)) {
         if (!IsLeadByte(leadBytes, path[at]) && (path[at] == '\\' || path[at] == '/')) {
-            length = at + 1;
+            length = at;
         }
     }
-    return length;
+    return length == 2 && path[1] == ':' ? 3 : length;
 }
 
-// Why Windows refuses to start a program that is not there: its folder is
-// missing too, or only the file. 0 for a program that is there.
-DWORD RefusalFor(DWORD programAttributes, DWORD folderAttributes)
+// The same for a wide path.
+std::size_t WideFolderLengthOf(const WCHAR* path)
 {
-    if (!IsMissing(programAttributes)) {
-        return 0;
+    const std::size_t length = WideFolderLength(path);
+    return length > 1 && !(length == 3 && path[1] == L':') ? length - 1 : length;
+}
+
+// Why Windows refuses to start the program at `program` (as Windows holds
+// it): it is not there (ERROR_FILE_NOT_FOUND), nor is its folder
+// (ERROR_PATH_NOT_FOUND), it is no program this Windows runs
+// (ERROR_BAD_EXE_FORMAT), or a folder as a command line (ERROR_ACCESS_DENIED).
+// 0 for one it starts.
+DWORD RefusalFor(bool commandLine, const WCHAR* program, DWORD programAttributes, DWORD folderAttributes)
+{
+    if (IsMissing(programAttributes)) {
+        return IsMissing(folderAttributes) ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND)
+                                           : static_cast<DWORD>(ERROR_FILE_NOT_FOUND);
     }
-    return IsMissing(folderAttributes) ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND)
-                                       : static_cast<DWORD>(ERROR_FILE_NOT_FOUND);
+    // The shell opens a folder in a window; as a command line it runs nothing.
+    if ((programAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return commandLine ? static_cast<DWORD>(ERROR_ACCESS_DENIED) : 0;
+    }
+    static unsigned char start[kProgramHeaderBytes];
+    const std::size_t read = recording.programs.readStart(program, start, sizeof start);
+    const ProgramVerdict verdict = JudgeProgram(start, read, recording.programs.nativeArchitecture);
+    return verdict == ProgramVerdict::OtherMachine || verdict == ProgramVerdict::NotAProgram
+               ? static_cast<DWORD>(ERROR_BAD_EXE_FORMAT)
+               : 0;
+}
+
+// What a start service answers for that reason: WinExec and the shell answer
+// ERROR_BAD_FORMAT for a program they will not run, else the reason's own number.
+DWORD StartServiceAnswer(DWORD refusal)
+{
+    return refusal == static_cast<DWORD>(ERROR_BAD_EXE_FORMAT) ? static_cast<DWORD>(ERROR_BAD_FORMAT) : refusal;
 }
 
 // The program a start names: the file, or the command line without the
@@ -150,7 +178,11 @@ DWORD HoldAnsiStart(bool commandLine, const char* file, const char* parameters, 
     PathBuffer folder = {};
     CopyBounded(folder, sizeof folder, start.program, AnsiFolderLength(account.leadBytes, start.program));
     const DWORD folderAttributes = folder[0] != '\0' ? recording.real.GetFileAttributesA(folder) : 0;
-    recording.refusal = RefusalFor(start.programAttributes, folderAttributes);
+    // The launcher starts only a path the code page writes exactly: it reads back as itself.
+    WideStartPath program = {};
+    recording.real.MultiByteToWideChar(CP_ACP, 0, start.program, -1, program,
+                                       static_cast<int>(sizeof program / sizeof(WCHAR)));
+    recording.refusal = RefusalFor(commandLine, program, start.programAttributes, folderAttributes);
     return recording.refusal;
 }
 
@@ -171,9 +203,9 @@ DWORD HoldWideStart(bool commandLine, const WCHAR* file, const WCHAR* parameters
     KeepProgram(commandLine, start.fileWide, start.programWide, kStartUnits);
     start.programAttributes = recording.real.GetFileAttributesW(start.programWide);
     WidePathBuffer folder = {};
-    CopyBounded(folder, kPathBufferSize, start.programWide, WideFolderLength(start.programWide));
+    CopyBounded(folder, kPathBufferSize, start.programWide, WideFolderLengthOf(start.programWide));
     const DWORD folderAttributes = folder[0] != 0 ? recording.real.GetFileAttributesW(folder) : 0;
-    recording.refusal = RefusalFor(start.programAttributes, folderAttributes);
+    recording.refusal = RefusalFor(commandLine, start.programWide, start.programAttributes, folderAttributes);
     return recording.refusal;
 }
 
@@ -181,21 +213,22 @@ UINT WINAPI HoldWinExec(LPCSTR commandLine, UINT /*showCommand*/)
 {
     // WinExec answers the reason itself (31 or less) for a refusal, more than 31 for a start.
     const DWORD refusal = HoldAnsiStart(true, commandLine, nullptr, nullptr);
-    return refusal != 0 ? static_cast<UINT>(refusal) : 33;
+    return refusal != 0 ? static_cast<UINT>(StartServiceAnswer(refusal)) : 33;
 }
 
 // What a successful start answers: more than 32, as any address in this program is.
 char startAnswer;
 
 // The shell answers SE_ERR_FNF (2) or SE_ERR_PNF (3) for a program that is not
-// there: the same numbers as the reasons.
+// there, the same numbers as the reasons, and ERROR_BAD_FORMAT for one it will not run.
 HINSTANCE ShellAnswer(DWORD refusal)
 {
     if (refusal == 0) {
         return reinterpret_cast<HINSTANCE>(&startAnswer);
     }
     // The shell hands a refusal over as a small number in the place of a handle.
-    return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(refusal));  // NOLINT(performance-no-int-to-ptr)
+    const std::uintptr_t answer = StartServiceAnswer(refusal);
+    return reinterpret_cast<HINSTANCE>(answer);  // NOLINT(performance-no-int-to-ptr)
 }
 
 HINSTANCE WINAPI HoldShellExecuteA(HWND /*window*/, LPCSTR /*verb*/, LPCSTR file, LPCSTR parameters, LPCSTR directory,
@@ -247,10 +280,10 @@ BOOL WINAPI HoldCloseHandle(HANDLE handle)
 
 }  // namespace
 
-WindowsServices StartRecording(const WindowsServices& real, RunAccount& account)
+WindowsServices StartRecording(const WindowsServices& real, const ProgramReader& programs, RunAccount& account)
 {
     std::memset(&account, 0, sizeof account);
-    recording = Recording{real, &account, nullptr, 0};
+    recording = Recording{real, programs, &account, nullptr, 0};
     WindowsServices os = real;
     os.GetModuleFileNameA = &KeepGetModuleFileNameA;
     os.GetModuleFileNameW = &KeepGetModuleFileNameW;

@@ -740,7 +740,7 @@ TEST(Explanation, SaysTheShellWasAskedForConsentWhenARunTellsIt)
     windows.versionAnswers = {{156, {6, 0, 6002}}};
     windows.LayOutDisc(DiscContents::Whole);
     auto run = std::make_unique<RunAccount>();
-    ExplainRun(windows.Services(), windows.Module(), *run);
+    ExplainRun(windows.Services(), FakePrograms(), windows.Module(), *run);
     ASSERT_EQ(Outcome::InstallerStartedAsCommandLine, run->installer);
     run->installer = Outcome::InstallerConsentAsked;
     run->installerCode = ERROR_ELEVATION_REQUIRED;
@@ -766,7 +766,7 @@ TEST(Explanation, TakesAGivenPathLongerInAnsiThanInWindows)
     WindowsServices os = windows.Services();
     AnswerModulePathWith(os, path.c_str());
     auto run = std::make_unique<RunAccount>();
-    ExplainRun(os, windows.Module(), *run);
+    ExplainRun(os, FakePrograms(), windows.Module(), *run);
     EXPECT_EQ(Outcome::OwnPathWide, run->ownPath);
     EXPECT_TRUE(run->launcherChecked);
     EXPECT_FALSE(IsMissing(run->launcherAttributes));

@@ -505,7 +505,10 @@ const std::vector<OutcomeCase>& Cases()
         // run gives way to the next entry, the installer is told as refused.
         {"registered copy Windows will not run",
          BadEntry([](FakeWindows& w, FakeKey&) { w.AddExecutable(kBad, PackVersion(2, 0, 24, 0)).runs = false; }),
-         Outcome::EntryRefused, "  Verdict:", "started: its product version 2.0.24.0 is accepted", kApp, 2},
+         Outcome::EntryRefused, "  Verdict:",
+         "passed over: its product version 2.0.24.0 is accepted, but Windows refused to start it (not a program for "
+         "this Windows, code 193, answer 11); the scan goes on",
+         kApp, 2},
         {"registered copy the user declines to let start",
          [](FakeWindows& w) {
              Qualifying(w);

@@ -4,6 +4,7 @@
 #include "explain/run/explain_run.h"
 #include "explain/text/explanation.h"
 
+#include "tests/support/explained.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_windows.h"
 
@@ -28,7 +29,7 @@ struct Machine {
         windows.modulePath = "D:\\\xC4\xE8\xF1\xEA\\launcher.exe";
         windows.files[windows.modulePath] = FakeFile{};
         windows.files["D:\\\xC4\xE8\xF1\xEA\\Pictavera\\Setup.exe"] = FakeFile{};
-        ExplainRun(windows.Services(), windows.Module(), *run);
+        ExplainRun(windows.Services(), FakePrograms(), windows.Module(), *run);
         WriteExplanation(*run, TextSink{&Collect, &ansiText});
     }
 

@@ -171,6 +171,14 @@ const std::vector<SituationCase>& Cases()
          "starts.",
          "Copy the whole disc or download to a folder with a short path, such as C:\\Pictavera, and start "
          "launcher.exe there."},
+        // Windows will not run a program for another processor: the explanation's
+        // held-back start is refused as Windows refuses it.
+        {"Windows refusing to start the copy",
+         [](FakeWindows& w) { Copy(w, "{8E1C}", kApp, PackVersion(2, 0, 24, 0)).runs = false; }, DiscContents::Whole,
+         "Windows would not start the installed Pictavera 2.0.24.0 at C:\\Program Files\\Pictavera\\Pictavera.exe "
+         "(not a program for this Windows, code 193, answer 11); the launcher starts the disc's installer instead.",
+         "Let the installer run: it installs Pictavera again. If Windows blocks programs on this computer, ask its "
+         "administrator."},
         // A name the code page cannot write, shown as it is.
         {"a Greek folder under code page 1252",
          [](FakeWindows& w) {
@@ -197,9 +205,10 @@ TEST(Situations, EachMachineIsSummedUpInPlainWords)
     }
 }
 
-// What only Windows answers at the start itself: the explanation's run holds
-// its starts back and cannot see it, so these rows read the launcher's own
-// outcomes, told by a run against the in-memory Windows that refuses.
+// What only Windows answers at the start itself (a consent declined, a start
+// a policy refuses): the explanation's held-back starts cannot see it, so
+// these rows read the launcher's own outcomes, told by a run against the
+// in-memory Windows that refuses.
 struct AnsweredCase {
     const char* what;
     std::function<void(FakeWindows&)> setup;

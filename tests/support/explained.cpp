@@ -18,13 +18,36 @@ void Collect(void* text, const char* bytes, std::size_t length)
     static_cast<std::string*>(text)->append(bytes, length);
 }
 
+std::size_t ReadFakeProgram(const WCHAR* path, unsigned char* bytes, std::size_t capacity)
+{
+    const FakeFile* file = FakeWindows::Current().FindWide(path);
+    if (file == nullptr || capacity < 0x86) {
+        return 0;
+    }
+    std::fill(bytes, bytes + 0x86, static_cast<unsigned char>(0));
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    bytes[0x3C] = 0x80;  // the PE header's place
+    bytes[0x80] = 'P';
+    bytes[0x81] = 'E';
+    const unsigned machine = file->runs ? 0x014C : 0x0200;
+    bytes[0x84] = static_cast<unsigned char>(machine & 0xFF);
+    bytes[0x85] = static_cast<unsigned char>(machine >> 8);
+    return 0x86;
+}
+
 }  // namespace
+
+ProgramReader FakePrograms()
+{
+    return ProgramReader{&ReadFakeProgram, 9};
+}
 
 std::string Explain(FakeWindows& windows, DiscContents disc, const std::function<void(const RunAccount&)>& inspect)
 {
     windows.LayOutDisc(disc);
     auto run = std::make_unique<RunAccount>();
-    EXPECT_EQ(0, ExplainRun(windows.Services(), windows.Module(), *run));
+    EXPECT_EQ(0, ExplainRun(windows.Services(), FakePrograms(), windows.Module(), *run));
     EXPECT_TRUE(windows.starts.empty()) << "the explanation started a program";
     // The held-back process's handles are taken back by the recorder, never closed in Windows.
     EXPECT_EQ(0, std::count(windows.calls.begin(), windows.calls.end(), "CloseHandle"));

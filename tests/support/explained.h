@@ -2,6 +2,7 @@
 // and reading lines of the text it makes.
 #pragma once
 
+#include "explain/run/recorder.h"
 #include "explain/run/run_account.h"
 #include "tests/support/fake_windows.h"
 
@@ -9,6 +10,12 @@
 
 #include <string>
 #include <vector>
+
+// What the explanation's held-back starts read of a program in the in-memory
+// Windows: a program for 32-bit Intel, or for the Itanium where the model says
+// Windows will not run it; nothing for a file that is not there. Windows
+// itself is 64-bit Intel.
+ProgramReader FakePrograms();
 
 // The explanation of a run against `windows`, which must see no start request
 // and be left tidy; `inspect`, when given, is shown the run's account.
