@@ -465,6 +465,10 @@ TEST(Explanation, KeepsTheFirstEntriesAndTheOneStartedOnAMachineWithMany)
                                            "  Verdict:       started: its product version 2.0.24.0 is accepted\n"))
         << text;
     EXPECT_EQ(kApp, ValueOf(text, "Would start:"));
+    // Nothing of an entry is kept or shown past the last slot: the start's
+    // strings, kept beside the entries, are whole.
+    EXPECT_EQ(kCommandHead + "D:\\}", ValueOf(text, "Parameters:"));
+    EXPECT_EQ("(not set)", ValueOf(text, "Working folder:"));
 }
 
 }  // namespace

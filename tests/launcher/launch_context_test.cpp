@@ -58,6 +58,9 @@ TEST(LaunchContext, CommandStringHas67Or69Bytes)
     FormatCommandParameters(target, "D:");
     EXPECT_EQ(69u, std::strlen(target));
     EXPECT_EQ(kCommandHead + "D:\\}", target);
+    // Only a drive's two bytes go in, whatever follows them.
+    FormatCommandParameters(target, "D:\\dist");
+    EXPECT_EQ(kCommandHead + "D:\\}", target);
 }
 
 TEST(LaunchContext, FailedPathQueryLeavesEverythingEmpty)
