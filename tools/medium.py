@@ -4,6 +4,7 @@ Pictavera.zip, each holding exactly
     autorun.inf             AutoPlay's entry: the launcher, its icon and the label
     launcher.exe
     launcher-explain.exe    beside the launcher, so that with no argument it explains it
+    Pictavera.cdx.json      the bill of materials: what the disc is, and from which commit
     Pictavera/              the publisher's installer folder, Setup.exe among it
 
 check() judges the installer folder, the label and SOURCE_DATE_EPOCH before
@@ -24,12 +25,17 @@ import tempfile
 import time
 import zipfile
 
-ISO = "Pictavera.iso"
-ZIP = "Pictavera.zip"
-MEDIA = (ISO, ZIP)
-EXECUTABLES = ("launcher.exe", "launcher-explain.exe")
-INSTALLER_FOLDER = "Pictavera"
-INSTALLER = "Setup.exe"
+from layout import BILL, INSTALLER, INSTALLER_FOLDER, ISO, MEDIA, ZIP  # noqa: F401 - the names media hold
+from layout import PROGRAMS as EXECUTABLES
+
+# What the media carry from the release folder, beside autorun.inf and the installer folder: the
+# programs, and the bill of materials where the folder holds one (tools/release always writes it).
+CARRIED = EXECUTABLES + (BILL,)
+
+
+def carried(content):
+    """The names of CARRIED that the release folder content holds."""
+    return tuple(name for name in CARRIED if name in EXECUTABLES or os.path.isfile(os.path.join(content, name)))
 DEFAULT_LABEL = "Pictavera"
 
 SECTOR = 2048
@@ -255,7 +261,7 @@ def xorriso_command(iso, content, setup_folder, autorun, label, when):
         "-iso_nowtime", "=%d" % when,
         "-map", setup_folder, "/" + INSTALLER_FOLDER,
         "-map", autorun, "/autorun.inf"]
-    for name in EXECUTABLES:
+    for name in carried(content):
         command += ["-map", os.path.join(content, name), "/" + name]
     return command + [
         "-chown_r", "0", "/", "--", "-chgrp_r", "0", "/", "--",
@@ -293,7 +299,8 @@ def set_joliet_label(iso, label):
         descriptors = image.read(3 * SECTOR)
         pvd, joliet = descriptors[:SECTOR], descriptors[SECTOR:2 * SECTOR]
         if pvd[:6] != b"\x01CD001" or pvd[40:72] != primary:
-            raise MediumError("%s has no primary volume descriptor labelled %s where expected" % (iso, primary))
+            raise MediumError("%s has no primary volume descriptor labelled %r where expected"
+                              % (iso, primary.decode("ascii")))
         if joliet[:6] != b"\x02CD001" or joliet[88:90] != b"%/" or \
                 joliet[40:72] != primary_label(label).ljust(16).encode("utf-16-be"):
             raise MediumError("%s has no Joliet volume descriptor where expected" % iso)
@@ -326,7 +333,7 @@ def write_zip(path, content, autorun, entries, when):
     """The same tree as the image, in sorted order, every entry at the one time."""
     # (names, file to copy or the bytes themselves, is a folder)
     items = [((INSTALLER_FOLDER,), None, True), (("autorun.inf",), autorun, False)]
-    items += [((name,), os.path.join(content, name), False) for name in EXECUTABLES]
+    items += [((name,), os.path.join(content, name), False) for name in carried(content)]
     items += [((INSTALLER_FOLDER,) + entry.names, entry.source, entry.is_folder) for entry in entries]
     with zipfile.ZipFile(path, "w") as archive:
         for names, source, is_folder in sorted(items, key=lambda item: item[0]):

@@ -5,6 +5,7 @@ and zipfile (the archive): each must hold exactly
     autorun.inf             [autorun] / open=launcher.exe / icon=launcher.exe,0 / label=LABEL, ASCII, CRLF
     launcher.exe            the executables of the release folder, byte for byte
     launcher-explain.exe
+    Pictavera.cdx.json      the release folder's bill of materials, byte for byte
     Pictavera/              the installer folder, byte for byte
 
 in the image's Joliet tree (the names Windows reads, exactly as given) and
@@ -22,8 +23,12 @@ import zipfile
 
 import pycdlib
 
-ISO, ZIP = "Pictavera.iso", "Pictavera.zip"
-EXECUTABLES = ("launcher.exe", "launcher-explain.exe")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                                "tools"))
+from layout import BILL, ISO, PROGRAMS, ZIP  # noqa: E402
+
+# What the media carry from the release folder, byte for byte: the bill where the folder has one.
+CARRIED = PROGRAMS + (BILL,)
 
 
 def autorun_text(label):
@@ -33,15 +38,23 @@ def autorun_text(label):
 def intended_tree(release, setup_folder, label):
     """{path on the medium, / between names: sha256 of its bytes, or None for a folder}."""
     tree = {"autorun.inf": hashlib.sha256(autorun_text(label)).hexdigest(), "Pictavera": None}
-    for name in EXECUTABLES:
-        tree[name] = digest_of_file(os.path.join(release, name))
-    for folder, folders, files in os.walk(setup_folder):
-        below = os.path.relpath(folder, setup_folder)
-        prefix = "Pictavera/" if below == "." else "Pictavera/%s/" % below
+    for name in CARRIED:
+        if name in PROGRAMS or os.path.isfile(os.path.join(release, name)):
+            tree[name] = digest_of_file(os.path.join(release, name))
+    tree.update(folder_tree(setup_folder, "Pictavera/"))
+    return tree
+
+
+def folder_tree(top, prefix=""):
+    """{prefix + path below top, / between names: sha256 of its bytes, or None for a folder}."""
+    tree = {}
+    for folder, folders, files in os.walk(top):
+        below = os.path.relpath(folder, top)
+        start = prefix if below == "." else prefix + below.replace(os.sep, "/") + "/"
         for name in folders:
-            tree[prefix + name] = None
+            tree[start + name] = None
         for name in files:
-            tree[prefix + name] = digest_of_file(os.path.join(folder, name))
+            tree[start + name] = digest_of_file(os.path.join(folder, name))
     return tree
 
 
@@ -87,6 +100,11 @@ def archive_tree(archive):
     return tree
 
 
+def text_of(label):
+    """A label's bytes as text, trailing blanks kept: what a volume descriptor holds, readably."""
+    return label.decode("ascii", "backslashreplace")
+
+
 def compare(where, got, intended):
     problems = []
     for path in sorted(set(intended) - set(got)):
@@ -111,7 +129,8 @@ def check(release, setup_folder, label):
     try:
         primary = label.upper().replace(" ", "_").replace("-", "_").encode("ascii").ljust(32)
         if image.pvd.volume_identifier != primary:
-            problems.append("%s: the primary label is %r, should be %r" % (ISO, image.pvd.volume_identifier, primary))
+            problems.append("%s: the primary label is %r, should be %r" % (
+                ISO, text_of(image.pvd.volume_identifier), text_of(primary)))
         if not image.has_joliet():
             problems.append("%s: no Joliet names: Windows sees only 8.3 names in upper case" % ISO)
         else:
@@ -131,56 +150,6 @@ def check(release, setup_folder, label):
             problems.append("%s: a name is there twice" % ZIP)
         problems += compare(ZIP, archive_tree(archive), intended)
     return problems
-
-
-def medium_trees(release, medium):
-    """{where: tree} of a medium in the release folder, in the form of intended_tree: the image's
-    Joliet and Rock Ridge trees, or the archive's; and the label it carries (the image's Joliet one,
-    None for the archive)."""
-    if medium == ZIP:
-        with zipfile.ZipFile(os.path.join(release, ZIP)) as archive:
-            return {ZIP: archive_tree(archive)}, None
-    image = pycdlib.PyCdlib()
-    image.open(os.path.join(release, ISO))
-    try:
-        trees = {ISO + " (Joliet)": image_tree(image, "joliet_path"), ISO + " (Rock Ridge)": image_tree(image, "rr_path")}
-        label = image.joliet_vd.volume_identifier.decode("utf-16-be").rstrip(" ")
-    finally:
-        image.close()
-    return trees, label
-
-
-def carried_executables(release, medium, executables):
-    """The problems of a medium judged without its installer folder: it must carry the release
-    folder's executables byte for byte, an autorun.inf that starts the launcher, and an installer
-    Pictavera/Setup.exe."""
-    problems = []
-    try:
-        trees, label = medium_trees(release, medium)
-    except Exception as error:  # pycdlib and zipfile raise their own kinds for a damaged file
-        return ["%s: cannot be read (%s)" % (medium, error)]
-    for where, tree in trees.items():
-        for name in executables:
-            if name not in tree:
-                problems.append("%s: %s is missing" % (where, name))
-            elif tree[name] != digest_of_file(os.path.join(release, name)):
-                problems.append("%s: the bytes of %s differ from the release's" % (where, name))
-        if tree.get("Pictavera/Setup.exe") is None:
-            problems.append("%s: Pictavera/Setup.exe is missing" % where)
-        expected = [hashlib.sha256(autorun_text(label)).hexdigest()] if label is not None else [
-            hashlib.sha256(autorun_text(candidate)).hexdigest() for candidate in zip_labels(release)]
-        if tree.get("autorun.inf") not in expected:
-            problems.append("%s: autorun.inf is not the one that starts launcher.exe" % where)
-    return problems
-
-
-def zip_labels(release):
-    """The label the archive's autorun.inf names, as a list of at most one."""
-    with zipfile.ZipFile(os.path.join(release, ZIP)) as archive:
-        if "autorun.inf" not in archive.namelist():
-            return []
-        text = archive.read("autorun.inf").decode("ascii", "replace")
-    return [line[len("label="):] for line in text.split("\r\n") if line.startswith("label=")][:1]
 
 
 def main():

@@ -28,6 +28,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 import check_medium  # noqa: E402
 import check_release  # noqa: E402
 import medium  # noqa: E402
+import release_fixtures  # noqa: E402
 import throwaway_signing  # noqa: E402
 
 SCRATCH = None
@@ -78,8 +79,9 @@ def make_setup_folder(folder, reverse=False, mode=0o644, when=1000000000, owner=
 
 
 def make_executables(folder):
+    """Stand-ins for what the media carry from a release folder: the programs and the bill."""
     os.makedirs(folder)
-    for name in medium.EXECUTABLES:
+    for name in medium.CARRIED:
         with open(os.path.join(folder, name), "wb") as handle:
             handle.write(b"MZ" + name.encode() * 1000)
     return folder
@@ -198,7 +200,7 @@ class Medium(unittest.TestCase):
         cases = [
             ("plain ISO 9660 names", plain_iso_names, "no Joliet names"),
             ("another label", lambda: (self.release, self.setup, "Pictavera Test-2"),
-             r"primary label is b'PICTAVERA_TEST_1 *', should be b'PICTAVERA_TEST_2 *'\n.*"
+             r"primary label is 'PICTAVERA_TEST_1 *', should be 'PICTAVERA_TEST_2 *'\n.*"
              r"Joliet label is 'Pictavera Test-1', should be 'Pictavera Test-2'\n.*"
              r"Pictavera.zip: the bytes of autorun.inf differ"),
             ("a byte changed in the image", changed_byte_of_setup_exe,
@@ -255,7 +257,7 @@ class Medium(unittest.TestCase):
         with self.assertRaisesRegex(medium.MediumError, r"the disc image would have 4,70\d,\d{3},\d{3} bytes, more "
                                                         r"than a single-layer DVD holds \(4,700,000,000 bytes\)"):
             medium.write(release, folder, LABEL, print)
-        self.assertEqual(sorted(medium.EXECUTABLES), sorted(os.listdir(release)))
+        self.assertEqual(sorted(medium.CARRIED), sorted(os.listdir(release)))
 
 
 def media_times(release):
@@ -464,18 +466,14 @@ class ReleaseWithMedium(unittest.TestCase):
             with self.subTest(what=what):
                 parent = os.path.join(self.scratch, "refused", str(number))
                 output = os.path.join(parent, "dist")
-                os.makedirs(output)
-                with open(os.path.join(output, "SHA256SUMS"), "w") as handle:
-                    handle.write("the release before\n")
+                before = release_fixtures.older_release(output)
                 result = release_tool(output, os.path.join(parent, "build"), "--medium", make(), *options,
                                       **(environment[0] if environment else {}))
                 self.assertNotEqual(0, result.returncode)
                 self.assertRegex(result.stderr, "^release: error: " + message)
                 # Refused before the build: nothing built, nothing written.
                 self.assertEqual(["dist"], os.listdir(parent))
-                self.assertEqual(["SHA256SUMS"], os.listdir(output))
-                with open(os.path.join(output, "SHA256SUMS")) as handle:
-                    self.assertEqual("the release before\n", handle.read())
+                self.assertEqual(before, release_fixtures.contents(output))
 
 
 if __name__ == "__main__":

@@ -19,6 +19,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import threading
@@ -34,6 +35,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import check_release  # noqa: E402
 import pkcs11  # noqa: E402
+import release_fixtures  # noqa: E402
 import throwaway_signing  # noqa: E402
 
 SCRATCH = None
@@ -127,8 +129,11 @@ class ReleaseTool(unittest.TestCase):
         signed = "signed launcher.exe" in result.stdout
         for name, component in executables.items():
             self.assertEqual([{"alg": "SHA-256", "content": sha256(os.path.join(output, name))}], component["hashes"])
-            self.assertEqual([{"name": "velmora:release:signed", "value": "yes" if signed else "no"}],
-                             component["properties"])
+            said = {item["name"]: item["value"] for item in component["properties"]}
+            self.assertEqual("yes" if signed else "no", said["velmora:release:signed"])
+            # The signer, read from the file, where it is signed.
+            self.assertEqual(signed, bool(re.match(r"CN=.*; certificate SHA-256 [0-9a-f]{64}$",
+                                                   said.get("velmora:release:signer", ""))))
             self.assertEqual(version, component["version"])
         # What the linker took from the toolchain, with the Debian packages it came from.
         runtime = {component["name"]: component for component in document["components"]
@@ -146,18 +151,24 @@ class ReleaseTool(unittest.TestCase):
         with open(os.path.join(output, "launcher.exe"), "rb") as handle:
             return handle.read()
 
-    def test_unsigned_release(self):
-        output = os.path.join(SCRATCH, "unsigned", "dist")
-        data = self.assertGoodRelease(self.release(output), output)
+    def test_unsigned_release_through_a_link_to_an_older_one(self):
+        """--output a symbolic link to an older release: the link is followed, never replaced."""
+        older = os.path.join(SCRATCH, "unsigned", "releases", "2.0")
+        release_fixtures.older_release(older)
+        output = os.path.join(SCRATCH, "unsigned", "current", "dist")
+        os.makedirs(os.path.dirname(output))
+        os.symlink(older, output)
+        result = self.release(output)
+        data = self.assertGoodRelease(result, output)
+        self.assertEqual(older, os.readlink(output))
+        self.assertIn("release: --output %s leads to %s: the release goes there" % (output, older), result.stdout)
+        self.assertEqual(["2.0"], os.listdir(os.path.dirname(older)))
         security = pefile.PE(data=data).OPTIONAL_HEADER.DATA_DIRECTORY[check_release.SECURITY]
         self.assertEqual((0, 0), (security.VirtualAddress, security.Size))
 
-    def test_signed_release_replaces_an_older_folder(self):
+    def test_signed_release_replaces_an_older_one(self):
         output = os.path.join(SCRATCH, "signed", "dist")
-        os.makedirs(output)
-        for name in ("SHA256SUMS", "launcher-1.exe"):
-            with open(os.path.join(output, name), "w") as handle:
-                handle.write("from an older release\n")
+        release_fixtures.older_release(output)
         result = self.release(output, "--sign", self.p12, "--password-file", self.password, "--no-timestamp")
         data = self.assertGoodRelease(result, output)
         # Going without a time stamp is said, with the day the signatures stop verifying.
@@ -178,14 +189,15 @@ class ReleaseTool(unittest.TestCase):
                         "-out", unsigned], check=True, stdout=subprocess.DEVNULL)
         self.assertEqual(sha256(os.path.join(SCRATCH, "build", "launcher.exe")), sha256(unsigned))
 
-    def release_stamped(self, name, answers=None):
+    def release_stamped(self, name, answers=None, trusted=True):
         """tools/release signed with a throwaway certificate and time-stamped by a local server that
         answers `answers` requests (all, when None); returns the run, the output folder and the server."""
         server = throwaway_signing.TimeStampServer(os.path.join(SCRATCH, "time-stamp-server-" + name), answers=answers)
         try:
-            # The server's certificate travels in the PKCS#12 file, so verification trusts it.
+            # The server's certificate travels in the PKCS#12 file, so verification trusts it, or not.
             p12, password = throwaway_signing.make_certificate(os.path.join(SCRATCH, "certificates"), name,
-                                                               extra_certificates=server.certificate)
+                                                               extra_certificates=server.certificate if trusted
+                                                               else None)
             output = os.path.join(SCRATCH, name, "dist")
             os.makedirs(os.path.dirname(output))
             result = self.release(output, "--sign", p12, "--password-file", password, "--timestamp", server.url)
@@ -198,11 +210,24 @@ class ReleaseTool(unittest.TestCase):
         data = self.assertGoodRelease(result, output)
         self.assertIn("signed launcher.exe (SHA-256, time stamp from %s)" % server.url, result.stdout)
         self.assertIn("signature of launcher.exe verifies", result.stdout)
+        # The time stamp is checked as tools/verify-release checks it, and said.
+        self.assertRegex(result.stdout, r"(?m)^release: launcher.exe: time stamp of \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC "
+                                        r"by CN=Throwaway time-stamp server: its signature verifies$")
         # One request to try the server before building, then one a signature.
         self.assertIn("the time-stamp server %s answers" % server.url, result.stdout)
         self.assertEqual(1 + len(SHIPPED), server.requests)
         table = pefile.PE(data=data).OPTIONAL_HEADER.DATA_DIRECTORY[check_release.SECURITY].VirtualAddress
         self.assertIn(TIME_STAMP_TOKEN, data[table:])
+
+    def test_a_time_stamp_no_one_trusts_stops_the_release(self):
+        """osslsigncode's exit code does not say when a time stamp's signature fails: tools/release
+        checks it itself before it hands anything over."""
+        result, output, server = self.release_stamped("stamp-untrusted", trusted=False)
+        self.assertEqual(1, result.returncode, result.stdout)
+        self.assertRegex(result.stderr, r"^release: error: the signature of launcher(-explain)?\.exe does not hold: "
+                                        r"time stamp of .* UTC by CN=Throwaway time-stamp server: its signature does "
+                                        r"not verify: self-signed certificate")
+        self.assertEqual([], os.listdir(os.path.dirname(output)))
 
     def test_a_time_stamp_server_that_refuses_stops_the_run_before_building(self):
         result, output, server = self.release_stamped("stamp-refused", answers=0)
@@ -255,7 +280,8 @@ class ReleaseTool(unittest.TestCase):
              "stamp stops verifying when the signing certificate expires"),
             ("signature that does not verify", ["--sign", self.p12, "--password-file", self.password,
                                                 "--no-timestamp"],
-             "broken signature", "the signature of launcher(-explain)?\\.exe does not verify"),
+             "broken signature", "the signature of launcher(-explain)?\\.exe does not hold: the signature does not "
+                                 "verify: the file's digest is not the signed one"),
             ("signed file fails the checks", ["--sign", self.p12, "--password-file", self.password,
                                               "--no-timestamp"],
              "newer subsystem", "release checks failed on launcher(-explain)?\\.exe as signed"),
@@ -265,17 +291,20 @@ class ReleaseTool(unittest.TestCase):
             ("password file others can read", ["--sign", self.p12, "--password-file", self.open_password,
                                                "--no-timestamp"], None,
              "password file .*open.password is open to others than its owner \\(mode 0644\\): chmod 600 it"),
+            ("an ftp:// time-stamp URL", ["--sign", self.p12, "--password-file", self.password,
+                                          "--timestamp", "ftp://127.0.0.1/tsa"], None,
+             "--timestamp ftp://127.0.0.1/tsa is not an http:// or https:// URL: an RFC 3161 time-stamp server "
+             "answers over HTTP"),
         ]
         # Refusals that need nothing built come before the build.
         before_building = {"wrong password", "expired certificate", "missing certificate", "no word on the time stamp",
-                           "time-stamp server unreachable", "password file others can read"}
+                           "time-stamp server unreachable", "password file others can read",
+                           "an ftp:// time-stamp URL"}
         for what, options, fault, message in cases:
             with self.subTest(what=what):
-                parent = os.path.join(SCRATCH, "refused", what.replace(" ", "-"))
+                parent = os.path.join(SCRATCH, "refused", re.sub(r"\W+", "-", what))
                 output = os.path.join(parent, "dist")
-                os.makedirs(output)
-                with open(os.path.join(output, "SHA256SUMS"), "w") as handle:
-                    handle.write("the release before\n")
+                before = release_fixtures.older_release(output)
                 result = self.release(output, *options, fault=fault)
                 self.assertNotEqual(0, result.returncode)
                 self.assertRegex(result.stderr, "(?m)^release: error: .*" + message)
@@ -283,26 +312,99 @@ class ReleaseTool(unittest.TestCase):
                 if what in before_building:
                     self.assertNotIn("building", result.stdout)
                 self.assertEqual(["dist"], os.listdir(parent))
-                self.assertEqual(["SHA256SUMS"], os.listdir(output))
-                with open(os.path.join(output, "SHA256SUMS")) as handle:
-                    self.assertEqual("the release before\n", handle.read())
+                self.assertEqual(before, release_fixtures.contents(output))
 
-    def test_refuses_to_replace_or_empty_a_foreign_folder(self):
-        for what, option in (("output", "--output"), ("build", "--build-dir")):
+    def test_refuses_to_replace_or_empty_a_folder_it_did_not_write(self):
+        """The output folder is replaced whole: it must be new, empty or a release this tool wrote,
+        every file listed in its SHA256SUMS as it is. Anything else is refused before building,
+        naming the files a release would have deleted, and they stay."""
+        publisher = {"MyInstaller.exe": b"MZ the publisher's own installer"}
+
+        def a_file(path):
+            with open(path, "w") as handle:
+                handle.write("a file\n")
+
+        def changed_since(folder):
+            release_fixtures.older_release(folder)
+            with open(os.path.join(folder, "launcher.exe"), "ab") as handle:
+                handle.write(b"patched by hand")
+
+        # (what, how to make the folder, the option it is given as, what the refusal says)
+        cases = [
+            ("the publisher's program beside an older release",
+             lambda folder: release_fixtures.older_release(folder, publisher), "--output",
+             r"--output .*/case-0 is neither empty nor a release tools/release wrote, and a release replaces the "
+             r"whole folder: it would delete MyInstaller\.exe \(not a file a release holds\); move them away or "
+             r"choose another --output"),
+            ("the publisher's program alone", lambda folder: release_fixtures.folder_of(folder, publisher), "--output",
+             r".*: it would delete MyInstaller\.exe \(no SHA256SUMS and Pictavera\.cdx\.json beside it: not a release "
+             r"tools/release wrote\)"),
+            ("an older release changed since", changed_since, "--output",
+             r".*: it would delete launcher\.exe \(changed since the release: not the digest its SHA256SUMS lists\)"),
+            ("a file", a_file, "--output",
+             r"--output .*/case-3 is a file, not a folder"),
+            ("a folder that is no build folder", lambda folder: release_fixtures.older_release(folder, publisher),
+             "--build-dir", r".*/case-4 is not a build folder; choose another --build-dir"),
+        ]
+        for number, (what, make, option, message) in enumerate(cases):
             with self.subTest(what=what):
-                foreign = os.path.join(SCRATCH, "foreign-" + what)
-                os.makedirs(foreign)
-                with open(os.path.join(foreign, "notes.txt"), "w") as handle:
-                    handle.write("not ours\n")
-                options = {"--output": os.path.join(SCRATCH, "foreign-dist"),
+                folder = os.path.join(SCRATCH, "foreign", "case-%d" % number)
+                os.makedirs(os.path.dirname(folder), exist_ok=True)
+                make(folder)
+                before = release_fixtures.contents(folder) if os.path.isdir(folder) else None
+                options = {"--output": os.path.join(SCRATCH, "foreign", "dist"),
                            "--build-dir": os.path.join(SCRATCH, "build")}
-                options[option] = foreign
+                options[option] = folder
                 result = subprocess.run([os.path.join(ROOT, "tools", "release")] + [
                     word for pair in options.items() for word in pair], capture_output=True, text=True)
-                self.assertNotEqual(0, result.returncode)
-                self.assertIn("is not a %s folder" % ("release" if what == "output" else "build"), result.stderr)
-                self.assertEqual(["notes.txt"], os.listdir(foreign))
-                self.assertFalse(os.path.exists(os.path.join(SCRATCH, "foreign-dist")))
+                self.assertEqual(1, result.returncode)
+                self.assertRegex(result.stderr, "^release: error: " + message)
+                self.assertNotIn("building", result.stdout)
+                if before is not None:
+                    self.assertEqual(before, release_fixtures.contents(folder))
+                self.assertFalse(os.path.exists(os.path.join(SCRATCH, "foreign", "dist")))
+
+    def test_an_output_that_cannot_be_written_is_named_as_given(self):
+        """On a read-only mount (or, for a user other than root, a folder without write permission)
+        the refusal names the folder asked for, not the hidden one the release is made in."""
+        parent = os.path.join(SCRATCH, "read-only")
+        os.makedirs(parent)
+        output = os.path.join(parent, "dist")
+        command = [os.path.join(ROOT, "tools", "release"), "--output", output,
+                   "--build-dir", os.path.join(SCRATCH, "read-only-build")]
+        if os.geteuid() == 0:
+            # A mount of its own, seen by this command alone.
+            command = ["unshare", "--mount", "sh", "-c", 'mount -t tmpfs -o ro none "$0" && exec "$@"', parent] + command
+        else:
+            os.chmod(parent, 0o555)
+        result = subprocess.run(command, capture_output=True, text=True)
+        self.assertEqual(1, result.returncode, result.stdout + result.stderr)
+        self.assertRegex(result.stderr, "^release: error: cannot write the output folder %s: (Read-only file system|"
+                                        "Permission denied) \\(%s\\); choose another --output\n$"
+                         % (re.escape(output), re.escape(parent)))
+        self.assertNotIn("building", result.stdout)
+
+    def test_ctrl_c_ends_in_one_line_and_leaves_nothing_half_written(self):
+        parent = os.path.join(SCRATCH, "interrupted")
+        output = os.path.join(parent, "dist")
+        before = release_fixtures.older_release(output)
+        # In a session of its own, so that Ctrl-C reaches its whole group as a terminal's would.
+        with subprocess.Popen([os.path.join(ROOT, "tools", "release"), "--output", output, "--build-dir",
+                               os.path.join(SCRATCH, "interrupted-build")], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True, start_new_session=True) as run:
+            said = []
+            for line in run.stdout:
+                said.append(line)
+                if line.startswith("release: building"):
+                    time.sleep(1)
+                    os.killpg(run.pid, signal.SIGINT)
+                    break
+            stdout = "".join(said) + run.stdout.read()
+            stderr = run.stderr.read()
+            self.assertEqual(130, run.wait(), stdout + stderr)
+        self.assertEqual("release: interrupted: nothing was handed over, and %s is as it was\n" % output, stderr)
+        self.assertEqual(["dist"], os.listdir(parent))
+        self.assertEqual(before, release_fixtures.contents(output))
 
     def test_refuses_folders_that_the_run_would_delete_before_touching_any(self):
         """The build folder is emptied and the output folder replaced: an installer folder or an output
@@ -578,14 +680,15 @@ class TokenSigning(unittest.TestCase):
             ("missing PIN file", self.options(pin=self.token.pin_file + ".missing"), "PIN file .* not found"),
             ("PIN file others can read", self.options(pin=self.open_pin),
              "PIN file .*open.pin is open to others than its owner \\(mode 0644\\): chmod 600 it"),
+            ("a second --cert", self.options() + ["--cert", self.other_cert],
+             "--cert is given 2 times: give one PEM file, the key's certificate first and then the intermediate "
+             "certificates"),
         ]
         for what, options, message in cases:
             with self.subTest(what=what):
                 parent = os.path.join(SCRATCH, "token", "refused", what.replace(" ", "-"))
                 output = os.path.join(parent, "dist")
-                os.makedirs(output)
-                with open(os.path.join(output, "SHA256SUMS"), "w") as handle:
-                    handle.write("the release before\n")
+                before = release_fixtures.older_release(output)
                 build = os.path.join(SCRATCH, "token", "refused-build")
                 result = subprocess.run([os.path.join(ROOT, "tools", "release"), "--output", output, "--build-dir",
                                          build] + options + ["--no-timestamp"],
@@ -595,9 +698,7 @@ class TokenSigning(unittest.TestCase):
                 self.assertNotIn("building", result.stdout)
                 self.assertFalse(os.path.exists(build))
                 self.assertEqual(["dist"], os.listdir(parent))
-                self.assertEqual(["SHA256SUMS"], os.listdir(output))
-                with open(os.path.join(output, "SHA256SUMS")) as handle:
-                    self.assertEqual("the release before\n", handle.read())
+                self.assertEqual(before, release_fixtures.contents(output))
 
     def test_refuses_to_sign_without_a_word_on_the_time_stamp(self):
         output = os.path.join(SCRATCH, "token", "unstamped", "dist")

@@ -70,13 +70,20 @@ def make_key(path, algorithm="RSA"):
     return path
 
 
-def make_certificate(folder, name="signer", expired=False, extra_certificates=None):
+def make_certificate(folder, name="signer", expired=False, extra_certificates=None, authority=None):
     """Writes NAME.p12 (key, certificate and any extra certificates, a PEM file) and NAME.password
-    into folder; returns both paths."""
+    into folder; returns both paths. The certificate is self-signed, or issued by the Authority
+    given; either way it is also left in folder as NAME.pem."""
     os.makedirs(folder, exist_ok=True)
     work = ca_folder(os.path.join(folder, name + ".ca"))
     key = make_key(os.path.join(work, "key.pem"))
-    certificate = issue(work, "Throwaway test signer (%s)" % name, key, "code_signing", expired)
+    subject = "Throwaway test signer (%s)" % name
+    if authority:
+        certificate = authority.issue(subject, key, expired=expired)
+    else:
+        certificate = issue(work, subject, key, "code_signing", expired)
+    with open(certificate) as source, open(os.path.join(folder, name + ".pem"), "w") as target:
+        target.write(source.read())
     password_file = os.path.join(folder, name + ".password")
     # Readable by its owner only, as tools/release requires of a secret's file.
     with open(os.open(password_file, os.O_WRONLY | os.O_CREAT, 0o600), "w") as handle:
@@ -88,9 +95,9 @@ def make_certificate(folder, name="signer", expired=False, extra_certificates=No
     return p12, password_file
 
 
-def sign(exe, signed, p12, password_file):
-    run(["osslsigncode", "sign", "-pkcs12", p12, "-readpass", password_file, "-h", "sha256",
-         "-in", exe, "-out", signed])
+def sign(exe, signed, p12, password_file, timestamp=None):
+    run(["osslsigncode", "sign", "-pkcs12", p12, "-readpass", password_file, "-h", "sha256"]
+        + (["-ts", timestamp] if timestamp else []) + ["-in", exe, "-out", signed])
 
 
 TSA_CONFIG = """[req]
@@ -136,7 +143,7 @@ class TimeStampServer:
     requests it answered; after `answers` of them (when given) it answers every request with
     HTTP 503, as a server that went down."""
 
-    def __init__(self, folder, authority=None, answers=None):
+    def __init__(self, folder, authority=None, answers=None, name="Throwaway time-stamp server"):
         self.folder = folder
         self.requests = 0
         os.makedirs(folder)
@@ -146,11 +153,11 @@ class TimeStampServer:
             serial.write("01\n")
         if authority:
             key = make_key(os.path.join(folder, "tsa.key"))
-            os.rename(authority.issue("Throwaway time-stamp server", key, "time_stamping"),
+            os.rename(authority.issue(name, key, "time_stamping"),
                       os.path.join(folder, "tsa.pem"))
         else:
             run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "tsa.key", "-out", "tsa.pem",
-                 "-days", "2", "-subj", "/CN=Throwaway time-stamp server", "-config", "tsa.cnf",
+                 "-days", "2", "-subj", "/CN=" + name, "-config", "tsa.cnf",
                  "-extensions", "time_stamping"], folder)
         self.certificate = os.path.join(folder, "tsa.pem")
         server = self
