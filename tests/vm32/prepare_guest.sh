@@ -71,9 +71,9 @@ try_prefix() {
     booted=$status
     wineboot_log=$log
     case $booted in
-    53) echo "prepare-guest: status 53 is Wine's c0000135, kernel32.dll not found: the first Wine process" \
-             "of a new prefix waits 5 minutes at most for the wineboot that fills it, then goes on without it;" \
-             "waiting for that wineboot to end" ;;
+    53) echo "prepare-guest: status 53 is Wine's c0000135, kernel32.dll not found. On a new prefix that can be" \
+             "time alone: the first Wine process waits 5 minutes at most for the wineboot that fills it, then" \
+             "goes on without it. Waiting for every Wine process to end" ;;
     124) echo "prepare-guest: wineboot was stopped at the deadline" ;;
     esac
     wait_for_wine $try
