@@ -54,14 +54,28 @@ done
 echo "build_image: installing ${packages[*]}"
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
     LANG=C.UTF-8 "$@"; }
+# Each step's output in a log of its own, whose end is shown when it fails.
+# Chained with &&: set -e does not stop a group whose status is tested.
 {
-    in_root dpkg --add-architecture i386
-    in_root apt-get update -q
-    in_root apt-get install -y -q --no-install-recommends "${packages[@]}"
-} >"$out/packages.log" 2>&1 || { tail -n 30 "$out/packages.log" >&2; exit 1; }
+    in_root dpkg --add-architecture i386 \
+        && in_root apt-get update -q \
+        && in_root apt-get install -y -q --no-install-recommends "${packages[@]}"
+} >"$out/packages.log" 2>&1 \
+    || { echo "build_image: installing the packages failed:" >&2; tail -n 30 "$out/packages.log" >&2; exit 1; }
 
-printf 'en_US.UTF-8 UTF-8\nja_JP.UTF-8 UTF-8\nru_RU.UTF-8 UTF-8\n' >"$root/etc/locale.gen"
-in_root locale-gen >/dev/null
+locales="en_US ja_JP ru_RU"
+generate_locales() {
+    for locale in $locales; do echo "$locale.UTF-8 UTF-8"; done >"$root/etc/locale.gen"
+    in_root locale-gen || return 1
+    local available
+    available=$(in_root locale -a) || return 1
+    for locale in $locales; do
+        grep -qx "$locale.utf8" <<<"$available" || { echo "build_image: no locale $locale.utf8 after locale-gen"; return 1; }
+    done
+}
+echo "build_image: generating the locales $locales (UTF-8)"
+generate_locales >"$out/locales.log" 2>&1 \
+    || { echo "build_image: generating the locales failed:" >&2; tail -n 30 "$out/locales.log" >&2; exit 1; }
 
 rm -f "$root"/etc/apt/sources.list.d/host-*
 rm -rf "$root"/var/lib/apt/lists/*

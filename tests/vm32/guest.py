@@ -20,9 +20,13 @@ folder named by an absolute path in COMMAND shared at the same path as here,
 so COMMAND's arguments mean inside what they mean outside (from a folder of
 the guest's own system, such as /root, relative paths mean the project's). Its output and
 exit status come back through files on a control share; guest.py prints the
-output as it comes and exits with that status. A guest that does not boot,
-ends without a status or runs out of time, and an image that cannot be
-built, fail loudly with the end of the guest's console.
+output as it comes and exits with that status. A command may keep logs of
+its own in the share's folder $VM32_LOGS (the first boot keeps one per
+command it runs). A guest that does not boot, ends without a status or runs
+out of time, a command that fails and an image that cannot be built fail
+loudly with the end of each of those logs and of the guest's console. A
+guest that does not reach its command in time, which a busy machine can
+cause alone, is booted once more.
 
 A disc image given with --cdrom sits in an IDE CD-ROM drive (/dev/sr0 inside)
 and is mounted read-only before COMMAND runs, with Rock Ridge off, so that the
@@ -57,11 +61,19 @@ CDROM_DEVICE = "/dev/sr0"
 CDROM_MOUNT = "/mnt/cdrom"
 
 BOOT_SECONDS = 300       # from qemu's start to the guest running the script
-IMAGE_BUILD_SECONDS = 1500   # packages; the first boot that makes the prefix has as long
+BOOTS = 2                # a guest that did not reach its script in time is booted once more
+IMAGE_BUILD_SECONDS = 1500   # the packages
+FIRST_BOOT_SECONDS = 3000    # the prefix; prepare_guest.sh has this less BOOT_SECONDS, to end first
+CONTROL_MOUNT = "/mnt/vm32"  # where guest_init mounts the control share
+LOG_LINES = 25           # of each log, shown when the guest fails
 
 
 class GuestError(Exception):
     """The guest could not be built or did not run the command to its end."""
+
+
+class GuestDidNotBoot(GuestError):
+    """The guest did not reach its script in time: a busy machine can cause it alone."""
 
 
 def cache_root():
@@ -82,14 +94,38 @@ def as_root(command):
     return command if os.geteuid() == 0 else ["sudo"] + command
 
 
-def console_tail(console, lines=40):
+def file_tail(path, lines):
+    """The last lines of a file, indented, or None when it cannot be read."""
     try:
-        with open(console, "rb") as handle:
+        with open(path, "rb") as handle:
             text = handle.read().decode("utf-8", errors="replace")
     except OSError:
-        return "(no console output)"
+        return None
     tail = text.replace("\r", "").splitlines()[-lines:]
-    return "\n".join("  | " + line for line in tail) or "(the console stayed empty)"
+    return "\n".join("  | " + line for line in tail)
+
+
+def console_tail(console, lines=40):
+    tail = file_tail(console, lines)
+    if tail is None:
+        return "(no console output)"
+    return tail or "(the console stayed empty)"
+
+
+def failure_report(control, console_lines=40):
+    """What the guest left of a failure on the control share: the end of every
+    log a command kept there, in the order their names give (the order they
+    were written in), then the end of the guest's console."""
+    parts = []
+    logs = os.path.join(control, "logs")
+    names = sorted(os.listdir(logs)) if os.path.isdir(logs) else []
+    for name in names:
+        tail = file_tail(os.path.join(logs, name), LOG_LINES)
+        if tail is not None:
+            parts.append("The log %s ended with:\n%s" % (name, tail or "  (empty)"))
+    parts.append("The guest's console ended with:\n%s"
+                 % console_tail(os.path.join(control, "console.log"), console_lines))
+    return "\n".join(parts)
 
 
 def hardware_acceleration():
@@ -134,14 +170,30 @@ def cdrom_mount():
             "mount -t iso9660 -o ro,norock %s %s" % (CDROM_DEVICE, CDROM_MOUNT)]
 
 
-def boot(image, script, shares=(), timeout=3600, writable=False, echo=True, cdrom=None):
-    """Boots the guest once, with the disc image `cdrom` in its CD-ROM drive
-    when given, runs the shell `script` in it and returns its exit status,
-    printing its output as it comes when `echo`. Raises GuestError with the
-    console's tail when the guest does not get that far."""
+def boot(image, script, shares=(), timeout=3600, writable=False, echo=True, cdrom=None, keep=None):
+    """Boots the guest, with the disc image `cdrom` in its CD-ROM drive when
+    given, runs the shell `script` in it and returns its exit status, printing
+    its output as it comes when `echo`. A guest that does not reach the script
+    in time is booted once more; the script runs once at most. Raises
+    GuestError with the end of the logs and of the console when the guest does
+    not get that far. With `keep`, the control share's output, logs and
+    console are copied into that folder."""
+    for attempt in range(1, BOOTS + 1):
+        try:
+            return boot_once(image, script, shares, timeout, writable, echo, cdrom, keep)
+        except GuestDidNotBoot as error:
+            if attempt == BOOTS:
+                raise
+            print("guest: %s\nguest: booting once more" % error, flush=True)
+
+
+def boot_once(image, script, shares, timeout, writable, echo, cdrom, keep):
+    """One boot of boot(): raises GuestDidNotBoot when the guest did not reach
+    the script in time."""
     control = tempfile.mkdtemp(prefix="vm32-")
     try:
-        mounts = ["set -e"]
+        os.mkdir(os.path.join(control, "logs"))
+        mounts = ["export VM32_LOGS=%s/logs" % CONTROL_MOUNT, "set -e"]
         for number, folder in enumerate(shares):
             mounts.append("mkdir -p %s" % shlex.quote(folder))
             mounts.append("mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000,cache=mmap share%d %s"
@@ -150,13 +202,13 @@ def boot(image, script, shares=(), timeout=3600, writable=False, echo=True, cdro
             mounts += cdrom_mount()
         with open(os.path.join(control, "run"), "w") as handle:
             handle.write("\n".join(mounts + ["set +e", script]) + "\n")
-        console = os.path.join(control, "console.log")
         output_path = os.path.join(control, "output")
         process = subprocess.Popen(qemu_command(image, control, shares, writable, cdrom), stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         started = time.monotonic()
         shown = 0
         problem = None
+        failure = GuestError
         while process.poll() is None:
             time.sleep(0.5)
             elapsed = time.monotonic() - started
@@ -164,6 +216,7 @@ def boot(image, script, shares=(), timeout=3600, writable=False, echo=True, cdro
                 shown = show_new_output(output_path, shown, echo)
             elif elapsed > BOOT_SECONDS:
                 problem = "the guest did not boot to its script within %d s" % BOOT_SECONDS
+                failure = GuestDidNotBoot
             if problem is None and elapsed > timeout:
                 problem = "the guest ran out of its %d s" % timeout
             if problem:
@@ -171,21 +224,31 @@ def boot(image, script, shares=(), timeout=3600, writable=False, echo=True, cdro
                 break
         qemu_output = process.communicate()[0].decode(errors="replace").strip()
         if os.path.exists(output_path):
+            # The script started after all: not to be run a second time.
+            failure = GuestError
             show_new_output(output_path, shown, echo)
         status_path = os.path.join(control, "status")
         if problem is None and not os.path.exists(status_path):
             problem = "the guest ended without reporting a status (qemu exit code %d%s)" % (
                 process.returncode, ": " + qemu_output if qemu_output else "")
         if problem:
-            raise GuestError("%s. The guest's console ended with:\n%s" % (problem, console_tail(console)))
+            raise failure("%s.\n%s" % (problem, failure_report(control)))
         with open(status_path) as handle:
             status = int(handle.read().strip() or "255")
         if status != 0:
-            print("guest: the command ended with status %d. The guest's console ended with:\n%s"
-                  % (status, console_tail(console, 15)), flush=True)
+            print("guest: the command ended with status %d.\n%s" % (status, failure_report(control, 15)), flush=True)
         return status
     finally:
+        if keep:
+            keep_control(control, keep)
         shutil.rmtree(control, ignore_errors=True)
+
+
+def keep_control(control, keep):
+    """Copies what the guest left on the control share (its script's output,
+    the logs, the console) into the folder `keep`, replacing an earlier boot's."""
+    shutil.rmtree(keep, ignore_errors=True)
+    shutil.copytree(control, keep, ignore=lambda folder, names: [name for name in names if name == "run"])
 
 
 def show_new_output(path, shown, echo):
@@ -230,9 +293,16 @@ def build_image(root, key):
         subprocess.run(as_root(["chown", "-R", "%d:%d" % (os.getuid(), os.getgid()), building]), check=True)
     print("guest: packages installed in %.0f s; first boot: creating the Wine prefix" % (time.monotonic() - started),
           flush=True)
-    status = boot(building, "/usr/local/sbin/prepare-guest", writable=True, timeout=IMAGE_BUILD_SECONDS)
+    kept = os.path.join(building, "first-boot")
+    try:
+        status = boot(building, "/usr/local/sbin/prepare-guest %d" % (FIRST_BOOT_SECONDS - BOOT_SECONDS),
+                      writable=True, timeout=FIRST_BOOT_SECONDS, keep=kept)
+    except GuestError as error:
+        raise GuestError("the first boot could not prepare the guest: %s\nIts output and logs are kept in %s"
+                         % (error, kept))
     if status != 0:
-        raise GuestError("the first boot could not prepare the guest (status %d)" % status)
+        raise GuestError("the first boot could not prepare the guest (status %d); its output and logs are kept in %s"
+                         % (status, kept))
     open(os.path.join(building, "ready"), "w").close()
     os.rename(building, image)
     # Images of earlier recipes are no longer used.
