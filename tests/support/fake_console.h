@@ -4,7 +4,8 @@
 // processes on the console, what the console shows (UTF-16) and the bytes a
 // redirected handle receives, standard input read a line at a time as a
 // console in line mode gives it, conversions between an ANSI code page, UTF-16
-// and UTF-8 done as Windows does them (through iconv), and files in folders
+// and UTF-8 done by the same model of code pages as the launcher's in-memory
+// Windows (fake_code_pages.h), flags and all, and files in folders
 // that may be missing or read-only, with Windows' answer codes.
 #pragma once
 
@@ -73,7 +74,7 @@ public:
     unsigned nextHandle = 0x100;
 };
 
-// UTF-8 text as UTF-16, for expectations.
+// UTF-8 text as UTF-16 (a character beyond 16 bits as two units), for expectations.
 std::wstring Utf16(const std::string& utf8);
-// `text` from the code page `codePage` as UTF-16, as Windows converts it.
+// `text` from the code page `codePage` as UTF-16, as the model reads it.
 std::wstring FromCodePage(UINT codePage, const std::string& text);
