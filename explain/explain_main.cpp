@@ -11,7 +11,6 @@
 #include "explain/run/explain_run.h"
 #include "explain/run/module_path.h"
 #include "explain/text/wide_text.h"
-#include "launcher/exact_path.h"
 #include "platform/system_services.h"
 
 namespace {
@@ -22,8 +21,6 @@ constexpr DWORD kLongestPath = 32768;
 WCHAR ownPath[kLongestPath];
 WCHAR launcherPath[kLongestPath];
 char convertedArguments[4][kLongestPath];
-PathBuffer ownPathHint;
-PathBuffer givenPathHint;
 RunAccount run;
 
 // The argument in the ANSI code page, as Windows' ANSI interfaces would give
@@ -37,13 +34,6 @@ ArgumentText ToAnsi(const ConsoleServices& console, const WCHAR* argument, char*
     }
     buffer[length] = '\0';
     return {buffer, length, argument};
-}
-
-// A path for the command the closing lines suggest: in a form the code page
-// writes exactly (a look-alike would name another program), or none.
-const char* PathHint(const WindowsServices& os, const WCHAR* path, PathBuffer& hint)
-{
-    return path != nullptr && ExactAnsiPath(os, path, hint) != PathForm::Wide ? hint : nullptr;
 }
 
 // "launcher-explain: PROBLEM" and where to read on, for standard error.
@@ -109,14 +99,8 @@ extern "C" int wmain(int argc, wchar_t** argv)
     }
     AnswerModulePathWith(os, path);
     ExplainRun(os, GetModuleHandleA(nullptr), run);
-    // The PATH given stays in the suggested command, as given, when it has no exact form.
-    const char* givenPath = nullptr;
-    if (parsed.request == ExplainRequest::GivenPath) {
-        givenPath = PathHint(os, parsed.path, givenPathHint);
-        for (int i = 0; givenPath == nullptr && i < count; ++i) {
-            givenPath = arguments[i].wide == parsed.path ? arguments[i].ansi : nullptr;
-        }
-    }
-    const ShowRequest request = {parsed.saveFile, PathHint(os, ownPath, ownPathHint), givenPath};
+    // The closing lines' command names both paths as Windows holds them: as the user sees them.
+    const ShowRequest request = {parsed.saveFile, ownPath,
+                                 parsed.request == ExplainRequest::GivenPath ? parsed.path : nullptr};
     return ShowExplanation(console, run, request);
 }

@@ -12,10 +12,10 @@ bool IsHandle(HANDLE handle)
     return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
 
-void WriteToConsole(StandardOutput& out, const char* ansi, std::size_t length, bool ended)
+void WriteToConsole(StandardOutput& out, const char* utf8, std::size_t length, bool ended)
 {
     WCHAR wide[kLongestLine + 2];
-    std::size_t count = length > 0 ? AnsiToWide(*out.console, ansi, length, wide, kLongestLine) : 0;
+    std::size_t count = length > 0 ? Utf8ToWide(*out.console, utf8, length, wide, kLongestLine) : 0;
     if (length > kLongestLine || (length > 0 && count == 0)) {
         out.failed = true;
         return;
@@ -38,11 +38,28 @@ void WriteToConsole(StandardOutput& out, const char* ansi, std::size_t length, b
     }
 }
 
-void WriteBytes(StandardOutput& out, const char* ansi, std::size_t length, bool ended)
+// Bytes for a redirected output: a write that fails stops the rest.
+void WriteRedirected(void* context, const char* bytes, std::size_t length)
 {
-    const bool written = WriteAllBytes(*out.console, out.handle, ansi, length) &&
-                         (!ended || WriteAllBytes(*out.console, out.handle, "\r\n", 2));
-    out.failed = !written;
+    StandardOutput& out = *static_cast<StandardOutput*>(context);
+    if (!out.failed && !WriteAllBytes(*out.console, out.handle, bytes, length)) {
+        out.failed = true;
+    }
+}
+
+void WriteInAnsi(StandardOutput& out, const char* utf8, std::size_t length, bool ended)
+{
+    WCHAR wide[kLongestLine];
+    const std::size_t units = length > 0 ? Utf8ToWide(*out.console, utf8, length, wide, kLongestLine) : 0;
+    if (length > kLongestLine || (length > 0 && units == 0)) {
+        out.failed = true;
+        return;
+    }
+    const TextSink bytes = {&WriteRedirected, &out};
+    PutInAnsi(*out.console, wide, units, bytes);
+    if (ended) {
+        WriteRedirected(&out, "\r\n", 2);
+    }
 }
 
 }  // namespace
@@ -70,23 +87,23 @@ StandardOutput OpenStandardOutput(const ConsoleServices& console, DWORD which)
     return out;
 }
 
-void WriteOutputLine(void* output, const char* ansi, std::size_t length, bool ended)
+void WriteOutputLine(void* output, const char* utf8, std::size_t length, bool ended)
 {
     StandardOutput& out = *static_cast<StandardOutput*>(output);
     if (out.failed) {
         return;
     }
     if (out.isConsole) {
-        WriteToConsole(out, ansi, length, ended);
+        WriteToConsole(out, utf8, length, ended);
     } else {
-        WriteBytes(out, ansi, length, ended);
+        WriteInAnsi(out, utf8, length, ended);
     }
 }
 
-void WriteOutputText(StandardOutput& output, const LeadByteSet& leadBytes, const char* text)
+void WriteOutputText(StandardOutput& output, const char* text)
 {
     LineSink lines;
-    StartLines(lines, leadBytes, &WriteOutputLine, &output);
+    StartLines(lines, &WriteOutputLine, &output);
     Put(TextInto(lines), text);
     FinishLines(lines);
 }

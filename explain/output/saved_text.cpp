@@ -1,17 +1,13 @@
 #include "explain/output/saved_text.h"
 
-#include "explain/output/code_page_text.h"
 #include "explain/output/console_output.h"
-#include "explain/output/text_lines.h"
+#include "explain/text/utf8_text.h"
 #include "explain/text/wide_text.h"
 #include "explain/text/windows_answers.h"
 
 namespace {
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-// One UTF-16 unit becomes at most three bytes of UTF-8; a surrogate pair, two
-// units, becomes four.
-constexpr std::size_t kUtf8PerUnit = 3;
 
 // Keeps the first failure's reason: what comes after it follows from it.
 void Fail(SavedText& saved)
@@ -53,26 +49,6 @@ bool NamePartialFile(SavedText& saved)
     return true;
 }
 
-void PutWide(const ConsoleServices& console, const TextSink& out, const WCHAR* text)
-{
-    constexpr std::size_t kPiece = 256;
-    const std::size_t length = WideLength(text);
-    for (std::size_t at = 0; at < length;) {
-        std::size_t count = length - at < kPiece ? length - at : kPiece;
-        // Never part a surrogate pair.
-        if (at + count < length && IsHighSurrogate(text[at + count - 1])) {
-            --count;
-        }
-        char bytes[kPiece * 2];
-        const std::size_t converted = WideToAnsi(console, text + at, count, bytes, sizeof bytes);
-        if (converted == 0) {
-            return;
-        }
-        out.write(out.context, bytes, converted);
-        at += count;
-    }
-}
-
 }  // namespace
 
 void BeginSaving(SavedText& saved, const ConsoleServices& console, const WCHAR* target)
@@ -96,29 +72,16 @@ void BeginSaving(SavedText& saved, const ConsoleServices& console, const WCHAR* 
     WriteAll(saved, kByteOrderMark, sizeof kByteOrderMark - 1);
 }
 
-void SaveLine(void* context, const char* ansi, std::size_t length, bool ended)
+void SaveLine(void* context, const char* utf8, std::size_t length, bool ended)
 {
     SavedText& saved = *static_cast<SavedText*>(context);
     if (saved.failed) {
         return;
     }
-    const ConsoleServices& console = *saved.console;
-    WCHAR wide[kLongestLine];
-    char utf8[kLongestLine * kUtf8PerUnit + 2];
-    std::size_t bytes = 0;
-    if (length > 0) {
-        const std::size_t units = length <= kLongestLine ? AnsiToWide(console, ansi, length, wide, kLongestLine) : 0;
-        bytes = WideToUtf8(console, wide, units, utf8, sizeof utf8 - 2);
-        if (bytes == 0) {
-            Fail(saved);
-            return;
-        }
+    WriteAll(saved, utf8, length);
+    if (ended && !saved.failed) {
+        WriteAll(saved, "\r\n", 2);
     }
-    if (ended) {
-        utf8[bytes++] = '\r';
-        utf8[bytes++] = '\n';
-    }
-    WriteAll(saved, utf8, bytes);
 }
 
 bool FinishSaving(SavedText& saved)
@@ -153,5 +116,5 @@ void PutSaveProblem(const SavedText& saved, const TextSink& out)
 
 void PutSaveTarget(const SavedText& saved, const TextSink& out)
 {
-    PutWide(*saved.console, out, saved.target);
+    PutWideText(out, saved.target);
 }

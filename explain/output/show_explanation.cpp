@@ -1,10 +1,11 @@
 #include "explain/output/show_explanation.h"
 
+#include "explain/output/ansi_explanation.h"
 #include "explain/output/console_output.h"
 #include "explain/output/keep_open.h"
 #include "explain/output/saved_text.h"
 #include "explain/output/text_lines.h"
-#include "explain/text/explanation.h"
+#include "explain/text/utf8_text.h"
 
 namespace {
 
@@ -18,19 +19,19 @@ struct Destinations {
     SavedText* saved;  // nullptr without --save
 };
 
-void ToDestinations(void* context, const char* ansi, std::size_t length, bool ended)
+void ToDestinations(void* context, const char* utf8, std::size_t length, bool ended)
 {
     const Destinations& to = *static_cast<Destinations*>(context);
-    WriteOutputLine(to.screen, ansi, length, ended);
+    WriteOutputLine(to.screen, utf8, length, ended);
     if (to.saved != nullptr) {
-        SaveLine(to.saved, ansi, length, ended);
+        SaveLine(to.saved, utf8, length, ended);
     }
 }
 
-void PutQuotedPath(const TextSink& out, const char* path)
+void PutQuotedPath(const TextSink& out, const WCHAR* path)
 {
     Put(out, "\"");
-    Put(out, path);
+    PutWideText(out, path);
     Put(out, "\"");
 }
 
@@ -45,8 +46,11 @@ void PutHowToKeep(const TextSink& out, const ShowRequest& request, bool savedWho
         return;
     }
     Put(out, "To keep this text in a file to send to support, run from a command prompt:\n    ");
-    PutQuotedPath(out,
-                  request.ownPath != nullptr && request.ownPath[0] != '\0' ? request.ownPath : "launcher-explain.exe");
+    if (request.ownPath != nullptr && request.ownPath[0] != 0) {
+        PutQuotedPath(out, request.ownPath);
+    } else {
+        Put(out, "\"launcher-explain.exe\"");
+    }
     Put(out, " --save ");
     Put(out, kSuggestedFile);
     if (request.givenPath != nullptr) {
@@ -67,21 +71,21 @@ int ShowExplanation(const ConsoleServices& console, const RunAccount& run, const
     }
     Destinations to = {&screen, saving ? &saved : nullptr};
     LineSink lines;
-    StartLines(lines, run.leadBytes, &ToDestinations, &to);
-    WriteExplanation(run, TextInto(lines));
+    StartLines(lines, &ToDestinations, &to);
+    WriteAnsiExplanationAsUtf8(console, run, TextInto(lines));
     FinishLines(lines);
     const bool savedWhole = saving && FinishSaving(saved);
 
     if (saving && !savedWhole) {
         StandardOutput error = OpenStandardOutput(console, STD_ERROR_HANDLE);
-        StartLines(lines, run.leadBytes, &WriteOutputLine, &error);
+        StartLines(lines, &WriteOutputLine, &error);
         const TextSink text = TextInto(lines);
         Put(text, "launcher-explain: ");
         PutSaveProblem(saved, text);
         Put(text, "\n");
     }
     if (IsAloneOnConsole(console, screen)) {
-        StartLines(lines, run.leadBytes, &WriteOutputLine, &screen);
+        StartLines(lines, &WriteOutputLine, &screen);
         PutHowToKeep(TextInto(lines), request, savedWhole);
         WaitForEnter(console, screen);
     }
@@ -92,9 +96,7 @@ int EndWithMessage(const ConsoleServices& console, const char* message, bool toE
 {
     StandardOutput screen = OpenStandardOutput(console, STD_OUTPUT_HANDLE);
     StandardOutput error = toError ? OpenStandardOutput(console, STD_ERROR_HANDLE) : screen;
-    // The messages are plain ASCII: no double-byte character to keep whole.
-    const LeadByteSet singleByte = {};
-    WriteOutputText(toError ? error : screen, singleByte, message);
+    WriteOutputText(toError ? error : screen, message);
     if (IsAloneOnConsole(console, screen)) {
         WriteOutputLine(&screen, "", 0, true);
         WaitForEnter(console, screen);

@@ -10,9 +10,10 @@
 struct ShowRequest {
     const WCHAR* saveFile;  // --save FILE, or nullptr
     // For the closing lines' command: this program's own path and the PATH
-    // it was given (nullptr for none), in the ANSI code page.
-    const char* ownPath;
-    const char* givenPath;
+    // it was given (nullptr for none), as Windows holds them: the command
+    // names them as the user sees them.
+    const WCHAR* ownPath;
+    const WCHAR* givenPath;
 };
 
 // Shows the explanation of `run`, saves it when asked and closes a run
@@ -21,7 +22,7 @@ struct ShowRequest {
 // to standard error).
 int ShowExplanation(const ConsoleServices& console, const RunAccount& run, const ShowRequest& request);
 
-// Writes `message` (ANSI lines ended by '\n') to standard output or, with
+// Writes `message` (UTF-8 lines ended by '\n') to standard output or, with
 // `toError`, to standard error, waits for Enter when alone on the console,
 // and returns `exitCode`.
 int EndWithMessage(const ConsoleServices& console, const char* message, bool toError, int exitCode);

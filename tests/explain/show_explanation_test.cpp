@@ -32,10 +32,11 @@ struct Machine {
         WriteExplanation(*run, TextSink{&Collect, &ansiText});
     }
 
-    int Show(const wchar_t* saveFile = nullptr, const char* givenPath = nullptr)
+    int Show(const wchar_t* saveFile = nullptr, const wchar_t* givenPath = nullptr)
     {
         const ConsoleServices services = console.Services();
-        return ShowExplanation(services, *run, {saveFile, "D:\\\xC4\xE8\xF1\xEA\\launcher-explain.exe", givenPath});
+        const std::wstring ownPath = Utf16("D:\\Диск\\launcher-explain.exe");
+        return ShowExplanation(services, *run, {saveFile, ownPath.c_str(), givenPath});
     }
 
     // The explanation as the console shows it, line ends CR LF.
@@ -97,7 +98,7 @@ TEST(ShowExplanation, DoubleClickedShowsTheTextExactlyThenHowToKeepItAndWaits)
 TEST(ShowExplanation, TheClosingCommandKeepsAGivenPath)
 {
     Machine m;
-    m.Show(nullptr, "E:\\launcher.exe");
+    m.Show(nullptr, L"E:\\launcher.exe");
     EXPECT_NE(std::wstring::npos,
               m.console.screen.find(
                   Utf16("\"D:\\Диск\\launcher-explain.exe\" --save explanation.txt \"E:\\launcher.exe\"\r\n")));
@@ -172,13 +173,6 @@ TEST(ShowExplanation, SaysWhyAFileIsNotSavedAndLeavesNoPartOfIt)
          "launcher-explain: the explanation was not saved to C:\\work\\e.txt: the disk is full, code 112\r\n"},
         {"the byte-order mark refused", [](FakeConsole& c) { c.failingService = "WriteFile"; }, L"C:\\work\\e.txt",
          "launcher-explain: the explanation was not saved to C:\\work\\e.txt: access denied, code 5\r\n"},
-        {"a line that cannot be converted",
-         [](FakeConsole& c) {
-             c.failingService = "WideCharToMultiByte";
-             c.failingError = 1113;  // ERROR_NO_UNICODE_TRANSLATION
-         },
-         L"C:\\work\\e.txt",
-         "launcher-explain: the explanation was not saved to C:\\work\\e.txt: error, code 1113\r\n"},
         {"flushing refused", [](FakeConsole& c) { c.failingService = "FlushFileBuffers"; }, L"C:\\work\\e.txt",
          "launcher-explain: the explanation was not saved to C:\\work\\e.txt: access denied, code 5\r\n"},
         {"closing refused", [](FakeConsole& c) { c.failingService = "CloseHandle"; }, L"C:\\work\\e.txt",
@@ -326,19 +320,18 @@ TEST(SavedText, SavesEveryLineWholeAndStopsAtTheFirstRefusal)
         EXPECT_TRUE(FinishSaving(saved));
         EXPECT_EQ("\xEF\xBB\xBFy\r\n" + longest + "\r\n\r\n", console.files[L"C:\\work\\e.txt"]);
     }
-    for (const char* refused : {"WriteFile", "WideCharToMultiByte"}) {
-        SCOPED_TRACE(refused);
+    {
+        SCOPED_TRACE("a write refused");
         FakeConsole console;
-        console.failingService = refused;
-        console.failingOccurrence = refused == std::string("WriteFile") ? 1 : 0;
+        console.failingService = "WriteFile";
+        console.failingOccurrence = 1;
         const ConsoleServices services = console.Services();
         SavedText saved;
         BeginSaving(saved, services, L"C:\\work\\e.txt");
         SaveLine(&saved, "first", 5, true);
         SaveLine(&saved, "second", 6, true);
         EXPECT_FALSE(FinishSaving(saved));
-        EXPECT_EQ(refused == std::string("WriteFile") ? 2 : 1, console.callCounts["WriteFile"])
-            << "nothing is written after the first refusal";
+        EXPECT_EQ(2, console.callCounts["WriteFile"]) << "nothing is written after the first refusal";
         EXPECT_TRUE(console.files.empty());
     }
 }
@@ -347,7 +340,7 @@ TEST(SavedText, SavesEveryLineWholeAndStopsAtTheFirstRefusal)
 // the path cannot be given.
 TEST(ShowExplanation, TheClosingCommandNamesThisProgramWithoutAPath)
 {
-    for (const char* ownPath : {static_cast<const char*>(nullptr), ""}) {
+    for (const wchar_t* ownPath : {static_cast<const wchar_t*>(nullptr), L""}) {
         Machine m;
         m.console.input = "\r\n";
         const ConsoleServices services = m.console.Services();
@@ -361,9 +354,9 @@ TEST(ShowExplanation, TheClosingCommandNamesThisProgramWithoutAPath)
 
 namespace {
 
-// A save name is written in the console's code page piece by piece: a piece
-// of double-byte characters takes two bytes each, and a piece that cannot be
-// converted ends the name there rather than leaving a gap.
+// A save name is written to a redirected standard error in the ANSI code page
+// piece by piece: a piece of double-byte characters takes two bytes each, and
+// a character Windows will not convert is told by its code point.
 TEST(ShowExplanation, NamesAFileInPiecesOfWholeCharacters)
 {
     const std::wstring folder = L"C:\\nowhere\\";
@@ -385,14 +378,16 @@ TEST(ShowExplanation, NamesAFileInPiecesOfWholeCharacters)
                   m.console.error);
     }
     {
-        SCOPED_TRACE("the first piece refused");
+        SCOPED_TRACE("every conversion refused");
         Machine m;
         m.console.outputIsConsole = false;
         m.console.errorIsConsole = false;
         m.console.failingService = "WideCharToMultiByte";
-        const std::wstring name = folder + std::wstring(300, L'x');
+        m.console.failingOccurrence = -1;
+        const std::wstring name = folder + std::wstring(300, L'x') + L"\u0414";
         EXPECT_EQ(1, m.Show(name.c_str()));
-        EXPECT_EQ("launcher-explain: the explanation was not saved to : the folder does not exist, code 3\r\n",
+        EXPECT_EQ("launcher-explain: the explanation was not saved to C:\\nowhere\\" + std::string(300, 'x') +
+                      "\\u+0414: the folder does not exist, code 3\r\n",
                   m.console.error);
     }
 }
