@@ -8,18 +8,21 @@
 // whatever the console's code page. Redirected to a file or a pipe, each line
 // goes out in the ANSI code page, as scripts expect it, with \u+XXXX for a
 // character the code page cannot write (code_page_text.h), and ends with
-// CR LF as the C runtime's text mode ended it.
+// CR LF as the C runtime's text mode ended it. Only the console window's
+// lines are wrapped to its width (wrapped_lines.h).
 #pragma once
 
 #include "explain/output/console_services.h"
+#include "explain/output/wrapped_lines.h"
 
 #include <cstddef>
 
 struct StandardOutput {
     const ConsoleServices* console;
     HANDLE handle;
-    bool isConsole;  // the handle is a console (GetConsoleMode answers for it)
-    bool failed;     // a write failed, or there is no such handle; later writes are not tried
+    bool isConsole;     // the handle is a console (GetConsoleMode answers for it)
+    bool failed;        // a write failed, or there is no such handle; later writes are not tried
+    Wrapping wrapping;  // for a console: its window's width, and where its lines have got to
 };
 
 // STD_OUTPUT_HANDLE or STD_ERROR_HANDLE, and whether it is a console.

@@ -13,6 +13,8 @@ struct ConsoleServices {
     HANDLE(WINAPI* GetStdHandle)(DWORD which);
     BOOL(WINAPI* GetConsoleMode)(HANDLE console, LPDWORD mode);
     BOOL(WINAPI* WriteConsoleW)(HANDLE console, const VOID* text, DWORD count, LPDWORD written, LPVOID reserved);
+    // The window's width, to which its lines are wrapped.
+    BOOL(WINAPI* GetConsoleScreenBufferInfo)(HANDLE console, PCONSOLE_SCREEN_BUFFER_INFO info);
     DWORD(WINAPI* GetConsoleProcessList)(LPDWORD processes, DWORD capacity);
     BOOL(WINAPI* ReadFile)(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped);
     BOOL(WINAPI* WriteFile)(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED overlapped);

@@ -5,6 +5,7 @@ void FillConsoleServices(ConsoleServices& console)
     console.GetStdHandle = &::GetStdHandle;
     console.GetConsoleMode = &::GetConsoleMode;
     console.WriteConsoleW = &::WriteConsoleW;
+    console.GetConsoleScreenBufferInfo = &::GetConsoleScreenBufferInfo;
     console.GetConsoleProcessList = &::GetConsoleProcessList;
     console.ReadFile = &::ReadFile;
     console.WriteFile = &::WriteFile;

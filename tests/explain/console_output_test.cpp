@@ -413,3 +413,62 @@ TEST(KeepOpen, WaitReadsALineLongerThanOneRead)
 }
 
 }  // namespace
+
+namespace {
+
+struct WrapCase {
+    const char* what;
+    SHORT columns;
+    std::string text;
+    std::string shown;  // rows ended by CR LF
+};
+
+// The console window's lines break between words, before the last column;
+// a line that begins with a padded label goes on at the value column; a word
+// longer than a row is cut between characters; redirected, nothing wraps.
+TEST(ConsoleOutput, WrapsLinesAtWordsToTheWindowWidth)
+{
+    const std::string label = "Reason:          ";  // padded to the value column
+    const WrapCase cases[] = {
+        {"fits one column short of the width", 11, "abcd efghi\n", "abcd efghi\r\n"},
+        {"as wide as the window: broken before the last word", 10, "abcd efghi\n", "abcd\r\nefghi\r\n"},
+        {"several breaks, the blanks at a break left out", 12, "one two three four five\n",
+         "one two\r\nthree four\r\nfive\r\n"},
+        {"a label's value goes on at the value column", 40,
+         label + "the launcher asks to start a program which does not exist\n",
+         label + "the launcher asks to\r\n" + std::string(17, ' ') + "start a program which\r\n" +
+             std::string(17, ' ') + "does not exist\r\n"},
+        {"a long word cut between characters", 12, "ab " + std::string(25, 'x') + "\n",
+         "ab xxxxxxxx\r\n" + std::string(11, 'x') + "\r\n" + std::string(6, 'x') + "\r\n"},
+        {"a long value after a label is cut, then indented", 40, label + std::string(30, 'p') + "\n",
+         label + std::string(22, 'p') + "\r\n" + std::string(17, ' ') + std::string(8, 'p') + "\r\n"},
+        {"a window too narrow to indent in", 30, label + std::string(20, 'p') + "\n",
+         "Reason:\r\n" + std::string(20, 'p') + "\r\n"},
+        {"a label without a colon is prose", 40, "Not a label      but text that runs on and on\n",
+         "Not a label      but text that runs on\r\nand on\r\n"},
+        {"wide characters take two columns", 8, "\xE3\x82\xBD\xE3\x82\xBD\xE3\x82\xBD \xE3\x82\xBD\n",
+         "\xE3\x82\xBD\xE3\x82\xBD\xE3\x82\xBD\r\n\xE3\x82\xBD\r\n"},
+        {"a character beyond 16 bits is never split", 4, "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\n",
+         "\xF0\x9F\x98\x80\r\n\xF0\x9F\x98\x80\r\n"},
+        {"an empty line", 10, "\n", "\r\n"},
+        {"no width: no wrapping", 0, "one two three four five\n", "one two three four five\r\n"},
+    };
+    for (const WrapCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeConsole fake;
+        fake.windowColumns = c.columns;
+        Write(fake, 1252, c.text);
+        EXPECT_EQ(Utf16(c.shown), fake.screen);
+        FakeConsole redirected;
+        redirected.windowColumns = c.columns;
+        redirected.outputIsConsole = false;
+        Write(redirected, CP_UTF8, c.text);
+        std::string whole;
+        for (char ch : c.text) {
+            whole += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        }
+        EXPECT_EQ(whole, redirected.output) << "a redirected output keeps whole lines";
+    }
+}
+
+}  // namespace

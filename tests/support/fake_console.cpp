@@ -96,6 +96,19 @@ BOOL WINAPI FakeWriteConsoleW(HANDLE console, const VOID* text, DWORD count, LPD
     return 1;
 }
 
+BOOL WINAPI FakeGetConsoleScreenBufferInfo(HANDLE console, PCONSOLE_SCREEN_BUFFER_INFO info)
+{
+    const FakeConsole& c = FakeConsole::Current();
+    if (!IsConsole(console) || console == kInput || c.windowColumns == 0) {
+        return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    }
+    *info = {};
+    info->dwSize = {c.windowColumns, 300};
+    // A window scrolled to the right shows the same number of columns.
+    info->srWindow = {4, 0, static_cast<SHORT>(4 + c.windowColumns - 1), 24};
+    return 1;
+}
+
 DWORD WINAPI FakeGetConsoleProcessList(LPDWORD processes, DWORD capacity)
 {
     FakeConsole& c = FakeConsole::Current();
@@ -324,6 +337,7 @@ ConsoleServices FakeConsole::Services() const
     console.GetStdHandle = &FakeGetStdHandle;
     console.GetConsoleMode = &FakeGetConsoleMode;
     console.WriteConsoleW = &FakeWriteConsoleW;
+    console.GetConsoleScreenBufferInfo = &FakeGetConsoleScreenBufferInfo;
     console.GetConsoleProcessList = &FakeGetConsoleProcessList;
     console.ReadFile = &FakeReadFile;
     console.WriteFile = &FakeWriteFile;

@@ -33,6 +33,9 @@ public:
     DWORD consoleProcesses = 1;
     // The most characters one WriteConsoleW call takes; 0 for no limit.
     DWORD consoleTakesAtMost = 0;
+    // The console window's width, as GetConsoleScreenBufferInfo tells it; 0
+    // makes the call fail (and the lines are not wrapped).
+    SHORT windowColumns = 0;
     std::string input;  // what standard input holds; Enter is "\r\n"
     std::set<std::wstring> folders = {L"C:", L"C:\\work"};
     std::set<std::wstring> readOnlyFolders;
