@@ -90,7 +90,7 @@ StandardOutput OpenStandardOutput(const ConsoleServices& console, DWORD which)
     CONSOLE_SCREEN_BUFFER_INFO screen = {};
     if (out.isConsole && console.GetConsoleScreenBufferInfo(out.handle, &screen) != 0 &&
         screen.srWindow.Right > screen.srWindow.Left) {
-        out.wrapping.width = static_cast<std::size_t>(screen.srWindow.Right - screen.srWindow.Left + 1);
+        out.wrapping.width = static_cast<std::size_t>(screen.srWindow.Right - screen.srWindow.Left) + 1;
     }
     return out;
 }

@@ -27,9 +27,9 @@ struct WrappedSink {
     void* context;
 };
 
-// Hands on `units` of a line, or of a part of one (`ended` false: more of it
+// Hands on `count` units of `text`, a line or a part of one (`ended` false: more of it
 // follows), wrapped; `ended` adds the line end.
-void WrapLine(Wrapping& wrapping, const WCHAR* units, std::size_t count, bool ended, const WrappedSink& out);
+void WrapLine(Wrapping& w, const WCHAR* text, std::size_t count, bool ended, const WrappedSink& out);
 
 // The columns a character takes in a console window: two for the wide
 // characters of East Asian scripts (and emoji), one for the others.
