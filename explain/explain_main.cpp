@@ -5,6 +5,7 @@
 // shows what that run would have started and why: on the console, redirected,
 // or saved to a file (show_explanation.h).
 #include "explain/arguments.h"
+#include "explain/machine/machine_facts.h"
 #include "explain/output/code_page_text.h"
 #include "explain/output/console_services.h"
 #include "explain/output/show_explanation.h"
@@ -22,6 +23,7 @@ WCHAR ownPath[kLongestPath];
 WCHAR launcherPath[kLongestPath];
 char convertedArguments[4][kLongestPath];
 RunAccount run;
+MachineFacts machineFacts;
 
 // The argument in the ANSI code page, as Windows' ANSI interfaces would give
 // the path to the launcher: best-fit where the code page lacks a character.
@@ -99,8 +101,12 @@ extern "C" int wmain(int argc, wchar_t** argv)
     }
     AnswerModulePathWith(os, path);
     ExplainRun(os, GetModuleHandleA(nullptr), run);
+    // Facts for the reader, gathered beside the run and never given to it.
+    MachineServices machine = {};
+    FillMachineServices(machine, os);
+    const bool given = parsed.request == ExplainRequest::GivenPath;
+    GatherMachineFacts(machine, {ownPath, path, given, sizeof(void*) == 8}, machineFacts);
     // The closing lines' command names both paths as Windows holds them: as the user sees them.
-    const ShowRequest request = {parsed.saveFile, ownPath,
-                                 parsed.request == ExplainRequest::GivenPath ? parsed.path : nullptr};
+    const ShowRequest request = {parsed.saveFile, ownPath, given ? parsed.path : nullptr, &machineFacts};
     return ShowExplanation(console, run, request);
 }

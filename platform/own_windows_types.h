@@ -242,3 +242,39 @@ constexpr DWORD ENABLE_ECHO_INPUT = 0x0004;
 constexpr HRESULT S_OK = 0;
 constexpr int CSIDL_DESKTOPDIRECTORY = 0x0010;
 constexpr DWORD SHGFP_TYPE_CURRENT = 0;
+
+// --- launcher-explain.exe: the machine as the user knows it ----------------
+using LANGID = WORD;
+using LCID = DWORD;
+using LCTYPE = DWORD;
+using PBOOL = BOOL*;
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+using LPSYSTEMTIME = SYSTEMTIME*;
+// What RtlGetVersion fills: Windows' true version, whatever it tells programs.
+struct OSVERSIONINFOEXW {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    WCHAR szCSDVersion[128];
+    WORD wServicePackMajor;
+    WORD wServicePackMinor;
+    WORD wSuiteMask;
+    BYTE wProductType;
+    BYTE wReserved;
+};
+constexpr BYTE VER_NT_WORKSTATION = 1;
+constexpr BYTE VER_NT_DOMAIN_CONTROLLER = 2;
+constexpr BYTE VER_NT_SERVER = 3;
+constexpr LCTYPE LOCALE_SENGLANGUAGE = 0x1001;
+constexpr LCTYPE LOCALE_SENGCOUNTRY = 0x1002;

@@ -4,6 +4,7 @@
 // wait for Enter.
 #pragma once
 
+#include "explain/machine/machine_facts.h"
 #include "explain/output/console_services.h"
 #include "explain/run/run_account.h"
 
@@ -14,9 +15,11 @@ struct ShowRequest {
     // names them as the user sees them.
     const WCHAR* ownPath;
     const WCHAR* givenPath;
+    // The machine as the user knows it, for the head of the text.
+    const MachineFacts* machine;
 };
 
-// Shows the explanation of `run`, saves it when asked and closes a run
+// Shows the explanation of `run` (with the machine's facts at its head), saves it when asked and closes a run
 // alone on its console. Returns the exit code: 0, or 1 when the file could
 // not be saved (the explanation is shown all the same, and the reason goes
 // to standard error).

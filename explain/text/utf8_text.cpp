@@ -29,7 +29,38 @@ void PutCodePoint(const TextSink& out, unsigned long value)
     out.write(out.context, bytes, count);
 }
 
+struct BoundedText {
+    char* target;
+    std::size_t capacity;  // without the terminator
+    std::size_t length;
+    bool full;
+};
+
+// Takes whole characters only: once one does not fit, nothing more.
+void Keep(void* context, const char* bytes, std::size_t length)
+{
+    BoundedText& text = *static_cast<BoundedText*>(context);
+    if (text.full || text.length + length > text.capacity) {
+        text.full = true;
+        return;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        text.target[text.length++] = bytes[i];
+    }
+}
+
 }  // namespace
+
+void CopyAsUtf8(char* target, std::size_t capacity, const WCHAR* wide, std::size_t units)
+{
+    if (capacity == 0) {
+        return;
+    }
+    BoundedText text = {target, capacity - 1, 0, false};
+    // PutWide hands on one character at a time.
+    PutWide(TextSink{&Keep, &text}, wide, units);
+    target[text.length] = '\0';
+}
 
 void PutWide(const TextSink& out, const WCHAR* wide, std::size_t units)
 {

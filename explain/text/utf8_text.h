@@ -24,3 +24,7 @@ std::size_t Utf8SequenceLength(char lead);
 // sequence cut by the end is left out. Bytes that begin no sequence count
 // one each, so that broken text still moves on.
 std::size_t WholeUtf8(const char* text, std::size_t length);
+
+// `units` of `wide` as UTF-8 in `target`, zero-terminated, cut after a whole
+// character where it does not fit `capacity` bytes.
+void CopyAsUtf8(char* target, std::size_t capacity, const WCHAR* wide, std::size_t units);

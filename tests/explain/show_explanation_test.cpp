@@ -5,6 +5,7 @@
 #include "explain/text/explanation.h"
 
 #include "tests/support/fake_console.h"
+#include "tests/support/fake_machine.h"
 #include "tests/support/fake_windows.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,19 @@ namespace {
 struct Machine {
     FakeWindows windows;
     FakeConsole console;
+    FakeMachine machine;
+    MachineFacts facts = {};
     std::unique_ptr<RunAccount> run = std::make_unique<RunAccount>();
-    std::string ansiText;  // the explanation as WriteExplanation gives it
+    // The explanation as WriteExplanation gives it.
+    std::string ansiText;
 
     Machine()
     {
+        const std::wstring ownPath = Utf16("D:\\Диск\\launcher-explain.exe");
+        const std::wstring launcherPath = Utf16("D:\\Диск\\launcher.exe");
+        machine.AddOurs(ownPath, 2, 0, 24, 5);
+        machine.AddOurs(launcherPath, 2, 0, 24, 5);
+        GatherMachineFacts(machine.Services(), {ownPath.c_str(), launcherPath.c_str(), false, false}, facts);
         windows.ansiCodePage = 1251;
         console.ansiCodePage = 1251;
         windows.modulePath = "D:\\\xC4\xE8\xF1\xEA\\launcher.exe";
@@ -36,7 +45,7 @@ struct Machine {
     {
         const ConsoleServices services = console.Services();
         const std::wstring ownPath = Utf16("D:\\Диск\\launcher-explain.exe");
-        return ShowExplanation(services, *run, {saveFile, ownPath.c_str(), givenPath});
+        return ShowExplanation(services, *run, {saveFile, ownPath.c_str(), givenPath, &facts});
     }
 
     // The explanation as the console shows it, line ends CR LF.
@@ -344,7 +353,7 @@ TEST(ShowExplanation, TheClosingCommandNamesThisProgramWithoutAPath)
         Machine m;
         m.console.input = "\r\n";
         const ConsoleServices services = m.console.Services();
-        ShowExplanation(services, *m.run, {nullptr, ownPath, nullptr});
+        ShowExplanation(services, *m.run, {nullptr, ownPath, nullptr, &m.facts});
         EXPECT_NE(std::wstring::npos, m.console.screen.find(L"    \"launcher-explain.exe\" --save explanation.txt\r\n"))
             << (ownPath == nullptr ? "none" : "empty");
     }
