@@ -1,6 +1,7 @@
 #include "explain/output/ansi_explanation.h"
 
 #include "explain/text/explanation.h"
+#include "explain/text/machine_words.h"
 #include "explain/text/utf8_text.h"
 
 #include <cstring>
@@ -13,6 +14,7 @@ struct AnsiLines {
     const ConsoleServices* console;
     const RunAccount* run;
     TextSink out;
+    const MachineFacts* machine;  // its header follows the first line, then nullptr
     char pending[kAnsiLine];
     std::size_t length;
 };
@@ -50,6 +52,10 @@ void Collect(void* context, const char* bytes, std::size_t length)
             Convert(lines, lines.length);
             lines.out.write(lines.out.context, "\n", 1);
             lines.length = 0;
+            if (lines.machine != nullptr) {
+                WriteMachineHeader(*lines.machine, lines.out);
+                lines.machine = nullptr;
+            }
             continue;
         }
         if (lines.length == sizeof lines.pending) {
@@ -67,9 +73,11 @@ AnsiLines converting;
 
 }  // namespace
 
-void WriteAnsiExplanationAsUtf8(const ConsoleServices& console, const RunAccount& run, const TextSink& out)
+void WriteAnsiExplanationAsUtf8(const ConsoleServices& console, const RunAccount& run, const MachineFacts& machine,
+                                const TextSink& out)
 {
     converting.console = &console;
+    converting.machine = &machine;
     converting.run = &run;
     converting.out = out;
     converting.length = 0;

@@ -72,7 +72,7 @@ int ShowExplanation(const ConsoleServices& console, const RunAccount& run, const
     Destinations to = {&screen, saving ? &saved : nullptr};
     LineSink lines;
     StartLines(lines, &ToDestinations, &to);
-    WriteAnsiExplanationAsUtf8(console, run, TextInto(lines));
+    WriteAnsiExplanationAsUtf8(console, run, *request.machine, TextInto(lines));
     FinishLines(lines);
     const bool savedWhole = saving && FinishSaving(saved);
 

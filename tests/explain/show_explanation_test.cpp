@@ -3,6 +3,7 @@
 #include "explain/output/text_lines.h"
 #include "explain/run/explain_run.h"
 #include "explain/text/explanation.h"
+#include "explain/text/machine_words.h"
 
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_machine.h"
@@ -22,7 +23,7 @@ struct Machine {
     FakeMachine machine;
     MachineFacts facts = {};
     std::unique_ptr<RunAccount> run = std::make_unique<RunAccount>();
-    // The explanation as WriteExplanation gives it.
+    // The explanation as WriteExplanation gives it, with the machine's header after its first line.
     std::string ansiText;
 
     Machine()
@@ -39,6 +40,9 @@ struct Machine {
         windows.files["D:\\\xC4\xE8\xF1\xEA\\Pictavera\\Setup.exe"] = FakeFile{};
         ExplainRun(windows.Services(), windows.Module(), *run);
         WriteExplanation(*run, TextSink{&Collect, &ansiText});
+        std::string header;  // plain ASCII: the same bytes in code page 1251
+        WriteMachineHeader(facts, TextSink{&Collect, &header});
+        ansiText.insert(ansiText.find('\n') + 1, header);
     }
 
     int Show(const wchar_t* saveFile = nullptr, const wchar_t* givenPath = nullptr)
