@@ -84,6 +84,8 @@ extern "C" int wmain(int argc, wchar_t** argv)
 
     WindowsServices os = {};
     FillSystemServices(os);
+    // shell32 is loaded now, from the system folder, with the DLL search narrowed.
+    FillShellFolderService(console);
     // As Windows holds it: the ANSI form of a folder the code page cannot
     // write would name a look-alike folder.
     const DWORD ownLength = GetModuleFileNameW(nullptr, ownPath, kLongestPath);

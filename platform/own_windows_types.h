@@ -240,8 +240,6 @@ constexpr DWORD ENABLE_LINE_INPUT = 0x0002;
 constexpr DWORD ENABLE_ECHO_INPUT = 0x0004;
 
 constexpr HRESULT S_OK = 0;
-constexpr int CSIDL_DESKTOPDIRECTORY = 0x0010;
-constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 
 // --- launcher-explain.exe: the machine as the user knows it ----------------
 using LANGID = WORD;
@@ -278,3 +276,4 @@ constexpr BYTE VER_NT_DOMAIN_CONTROLLER = 2;
 constexpr BYTE VER_NT_SERVER = 3;
 constexpr LCTYPE LOCALE_SENGLANGUAGE = 0x1001;
 constexpr LCTYPE LOCALE_SENGCOUNTRY = 0x1002;
+constexpr HRESULT S_FALSE = 1;

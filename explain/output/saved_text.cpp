@@ -84,26 +84,56 @@ void SaveLine(void* context, const char* utf8, std::size_t length, bool ended)
     }
 }
 
-bool FinishSaving(SavedText& saved)
+bool CloseSaving(SavedText& saved)
 {
     const ConsoleServices& console = *saved.console;
-    if (saved.file != INVALID_HANDLE_VALUE) {
-        if (!saved.failed && console.FlushFileBuffers(saved.file) == 0) {
-            Fail(saved);
-        }
-        if (console.CloseHandle(saved.file) == 0) {
-            Fail(saved);
-        }
-        saved.file = INVALID_HANDLE_VALUE;
-        if (!saved.failed &&
-            console.MoveFileExW(saved.partial, saved.target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-            Fail(saved);
-        }
-        if (saved.failed) {
-            console.DeleteFileW(saved.partial);
-        }
+    if (saved.file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    if (!saved.failed && console.FlushFileBuffers(saved.file) == 0) {
+        Fail(saved);
+    }
+    if (console.CloseHandle(saved.file) == 0) {
+        Fail(saved);
+    }
+    saved.file = INVALID_HANDLE_VALUE;
+    if (saved.failed) {
+        console.DeleteFileW(saved.partial);
     }
     return !saved.failed;
+}
+
+bool PlaceSaving(SavedText& saved, const WCHAR* target, bool replace)
+{
+    const ConsoleServices& console = *saved.console;
+    saved.target = target;
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (console.MoveFileExW(saved.partial, target, flags) != 0) {
+        return true;
+    }
+    // Not the first failure's reason: the text is whole, only this name is refused.
+    saved.failed = true;
+    saved.error = console.GetLastError();
+    if (replace || !SavingClashed(saved)) {
+        console.DeleteFileW(saved.partial);
+    }
+    return false;
+}
+
+bool SavingClashed(const SavedText& saved)
+{
+    return saved.failed && (saved.error == static_cast<DWORD>(ERROR_ALREADY_EXISTS) ||
+                            saved.error == static_cast<DWORD>(ERROR_FILE_EXISTS));
+}
+
+void GiveUpSaving(SavedText& saved)
+{
+    saved.console->DeleteFileW(saved.partial);
+}
+
+bool FinishSaving(SavedText& saved)
+{
+    return CloseSaving(saved) && PlaceSaving(saved, saved.target, true);
 }
 
 void PutSaveProblem(const SavedText& saved, const TextSink& out)

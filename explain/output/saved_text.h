@@ -43,6 +43,18 @@ void SaveLine(void* context, const char* utf8, std::size_t length, bool ended);
 // on any failure, before or now, removes it. True when FILE holds the text.
 bool FinishSaving(SavedText& saved);
 
+// The two steps of FinishSaving, for a file that must never replace one:
+// CloseSaving flushes and closes the partial file (false, and the file
+// removed, on any failure before or now); PlaceSaving renames it to `target`,
+// over a file of that name with `replace`, else only where there is none.
+// When that fails because a file is in the way (SavingClashed), the partial
+// file stays for another name, and GiveUpSaving removes it; on any other
+// failure it is removed. `target` is then the name PutSaveProblem gives.
+bool CloseSaving(SavedText& saved);
+bool PlaceSaving(SavedText& saved, const WCHAR* target, bool replace);
+bool SavingClashed(const SavedText& saved);
+void GiveUpSaving(SavedText& saved);
+
 // "the explanation was not saved to FILE: the folder does not exist, code 3",
 // without a line end.
 void PutSaveProblem(const SavedText& saved, const TextSink& out);

@@ -2,6 +2,7 @@
 
 #include "explain/output/ansi_explanation.h"
 #include "explain/output/console_output.h"
+#include "explain/output/desktop_save.h"
 #include "explain/output/keep_open.h"
 #include "explain/output/saved_text.h"
 #include "explain/output/text_lines.h"
@@ -9,8 +10,9 @@
 
 namespace {
 
-// The file of --save, being written: one at a time, and too large for the stack.
+// The file of --save or of the desktop, being written: one at a time, and too large for the stack.
 SavedText saved;
+DesktopSave desktop;
 
 constexpr char kSuggestedFile[] = "explanation.txt";
 
@@ -35,17 +37,10 @@ void PutQuotedPath(const TextSink& out, const WCHAR* path)
     Put(out, "\"");
 }
 
-// The closing lines of a run alone on its console, above the wait for Enter.
-void PutHowToKeep(const TextSink& out, const ShowRequest& request, bool savedWhole)
+// How to keep the text from a command prompt: with --save, and the paths as the user sees them.
+void PutSaveCommand(const TextSink& out, const ShowRequest& request)
 {
-    Put(out, "\n");
-    if (savedWhole) {
-        Put(out, "This text is saved in ");
-        PutSaveTarget(saved, out);
-        Put(out, ", a file to send to support.\n");
-        return;
-    }
-    Put(out, "To keep this text in a file to send to support, run from a command prompt:\n    ");
+    Put(out, "    ");
     if (request.ownPath != nullptr && request.ownPath[0] != 0) {
         PutQuotedPath(out, request.ownPath);
     } else {
@@ -58,6 +53,58 @@ void PutHowToKeep(const TextSink& out, const ShowRequest& request, bool savedWho
         PutQuotedPath(out, request.givenPath);
     }
     Put(out, "\n");
+}
+
+struct TextToSave {
+    const ConsoleServices* console;
+    const RunAccount* run;
+    const MachineFacts* machine;
+};
+
+// The same text as was shown, made again from the same run and facts.
+void WriteTextAgain(void* context, const TextSink& out)
+{
+    const TextToSave& text = *static_cast<TextToSave*>(context);
+    WriteAnsiExplanationAsUtf8(*text.console, *text.run, *text.machine, out);
+}
+
+// The closing lines of a run alone on its console: where the text is saved,
+// or S to save it on the desktop; then the wait for Enter.
+void CloseAlone(const ConsoleServices& console, const RunAccount& run, const ShowRequest& request,
+                StandardOutput& screen, bool savedWhole)
+{
+    LineSink lines;
+    StartLines(lines, &WriteOutputLine, &screen);
+    const TextSink out = TextInto(lines);
+    Put(out, "\n");
+    if (savedWhole) {
+        Put(out, "This text is saved in ");
+        PutSaveTarget(saved, out);
+        Put(out, ", a file to send to support.\n");
+    } else if (!CanReadOneKey(console)) {
+        // Input from a file or a pipe: no key to read, so the old way.
+        Put(out, "To keep this text in a file to send to support, run from a command prompt:\n");
+        PutSaveCommand(out, request);
+    } else {
+        if (!AskToSave(console, screen)) {
+            return;
+        }
+        TextToSave text = {&console, &run, request.machine};
+        SaveToDesktop(console, request.machine->localTime, &WriteTextAgain, &text, saved, desktop);
+        if (desktop.saved) {
+            Put(out, "This text is saved in ");
+            PutDesktopSave(desktop, saved, out);
+            Put(out, ", a file to send to support.\n");
+        } else {
+            Put(out, "This text could not be saved to your Desktop: ");
+            PutDesktopSave(desktop, saved, out);
+            Put(out,
+                ".\nTo keep it, copy it from this window (click the icon at the top left of the window, then "
+                "Edit, Select All, and press Enter), or run from a command prompt:\n");
+            PutSaveCommand(out, request);
+        }
+    }
+    WaitForEnter(console, screen);
 }
 
 }  // namespace
@@ -85,9 +132,7 @@ int ShowExplanation(const ConsoleServices& console, const RunAccount& run, const
         Put(text, "\n");
     }
     if (IsAloneOnConsole(console, screen)) {
-        StartLines(lines, &WriteOutputLine, &screen);
-        PutHowToKeep(TextInto(lines), request, savedWhole);
-        WaitForEnter(console, screen);
+        CloseAlone(console, run, request, screen, savedWhole);
     }
     return saving && !savedWhole ? 1 : 0;
 }

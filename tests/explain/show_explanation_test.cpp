@@ -95,26 +95,119 @@ std::string Utf8(const std::wstring& text)
     return bytes;
 }
 
-TEST(ShowExplanation, DoubleClickedShowsTheTextExactlyThenHowToKeepItAndWaits)
+const char kSaveKeyPrompt[] = "\r\nPress S to save this text to your Desktop, or Enter to close.\r\n";
+const std::wstring kDesktopFile = L"C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation 2026-12-13 14.05.txt";
+
+// Double-clicked, the window ends with the save key's prompt; Enter closes it
+// at once, and the console's line mode is off for the key and back on after.
+TEST(ShowExplanation, DoubleClickedEndsWithTheSaveKeyAndEnterCloses)
 {
     Machine m;
     m.console.input = "\r\n";
     EXPECT_EQ(0, m.Show());
-    EXPECT_EQ(m.Shown() + Utf16("\r\nTo keep this text in a file to send to support, run from a command prompt:\r\n"
-                                "    \"D:\\Диск\\launcher-explain.exe\" --save explanation.txt\r\n"
-                                "Press Enter to close this window.\r\n"),
-              m.console.screen);
+    EXPECT_EQ(m.Shown() + Utf16(kSaveKeyPrompt), m.console.screen);
     EXPECT_NE(std::wstring::npos, m.console.screen.find(Utf16("Would start:     D:\\Диск\\Pictavera\\Setup.exe")));
-    EXPECT_EQ(2u, m.console.inputRead);
+    EXPECT_EQ(1u, m.console.inputRead) << "one key";
+    ASSERT_EQ(2u, m.console.inputModes.size());
+    EXPECT_EQ(0u, m.console.inputModes[0] & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+    EXPECT_NE(0u, m.console.inputModes[0] & ENABLE_PROCESSED_INPUT) << "Ctrl+C still ends it";
+    EXPECT_EQ(0x1F7u, m.console.inputModes[1]) << "the mode is given back";
+    EXPECT_TRUE(m.console.files.empty());
 }
 
-TEST(ShowExplanation, TheClosingCommandKeepsAGivenPath)
+// S saves the text that was shown on the desktop Windows names, under a
+// name with the date and time, says where, and waits for Enter; other keys
+// are passed over, and a lower-case s does as well.
+TEST(ShowExplanation, TheSaveKeyPutsTheSameTextOnTheDesktop)
+{
+    for (const char* keys : {"s\r\n", "xS\r\n"}) {
+        SCOPED_TRACE(keys);
+        Machine m;
+        m.console.input = keys;
+        EXPECT_EQ(0, m.Show());
+        ASSERT_EQ(1u, m.console.files.size());
+        EXPECT_EQ("\xEF\xBB\xBF" + Utf8(m.Shown()), m.console.files[kDesktopFile]);
+        EXPECT_EQ(
+            m.Shown() + Utf16(kSaveKeyPrompt) +
+                Utf16("This text is saved in C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation "
+                      "2026-12-13 14.05.txt, a file to send to support.\r\nPress Enter to close this window.\r\n"),
+            m.console.screen);
+        EXPECT_EQ(std::string(keys).size(), m.console.inputRead) << "up to the Enter after it";
+        EXPECT_EQ(0, m.console.openFiles);
+    }
+}
+
+// A file of that name is never replaced: the next free number is taken.
+TEST(ShowExplanation, TheSaveKeyNeverReplacesAFile)
 {
     Machine m;
-    m.Show(nullptr, L"E:\\launcher.exe");
-    EXPECT_NE(std::wstring::npos,
-              m.console.screen.find(
-                  Utf16("\"D:\\Диск\\launcher-explain.exe\" --save explanation.txt \"E:\\launcher.exe\"\r\n")));
+    m.console.input = "s\r\n";
+    const std::wstring base = L"C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation 2026-12-13 14.05";
+    m.console.files[base + L".txt"] = "first";
+    m.console.files[base + L" (2).txt"] = "second";
+    EXPECT_EQ(0, m.Show());
+    EXPECT_EQ("first", m.console.files[base + L".txt"]);
+    EXPECT_EQ("second", m.console.files[base + L" (2).txt"]);
+    EXPECT_EQ("\xEF\xBB\xBF" + Utf8(m.Shown()), m.console.files[base + L" (3).txt"]);
+    EXPECT_EQ(3u, m.console.files.size()) << "no partial file left";
+    EXPECT_NE(std::wstring::npos, m.console.screen.find(L"explanation 2026-12-13 14.05 (3).txt, a file to send"));
+}
+
+struct DesktopRefusal {
+    const char* what;
+    void (*setUp)(FakeConsole&);
+    std::string why;
+};
+
+// Where the text cannot be saved, the window says why, in Windows' words,
+// and where else it can go; nothing is left on the desktop.
+TEST(ShowExplanation, TheSaveKeySaysWhyItCouldNotSaveAndWhereElse)
+{
+    const DesktopRefusal cases[] = {
+        {"a read-only desktop", [](FakeConsole& c) { c.readOnlyFolders.insert(L"C:\\Users\\Ann\\Desktop"); },
+         "the explanation was not saved to C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation 2026-12-13 "
+         "14.05.txt: access denied, code 5"},
+        {"a desktop folder that is gone", [](FakeConsole& c) { c.folders.erase(L"C:\\Users\\Ann\\Desktop"); },
+         "the explanation was not saved to C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation 2026-12-13 "
+         "14.05.txt: the folder does not exist, code 3"},
+        {"no desktop folder named", [](FakeConsole& c) { c.desktopAnswer = static_cast<HRESULT>(0x80004005L); },
+         "Windows did not name the Desktop folder: error, code 0x80004005"},
+        {"a disk full", [](FakeConsole& c) { c.diskFullAt = 100; },
+         "the explanation was not saved to C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation 2026-12-13 "
+         "14.05.txt: the disk is full, code 112"},
+    };
+    for (const DesktopRefusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine m;
+        m.console.input = "s\r\n";
+        c.setUp(m.console);
+        EXPECT_EQ(0, m.Show());
+        EXPECT_EQ(m.Shown() + Utf16(kSaveKeyPrompt) +
+                      Utf16("This text could not be saved to your Desktop: " + c.why +
+                            ".\r\nTo keep it, copy it from this window (click the icon "
+                            "at the top left of the window, then Edit, Select All, and "
+                            "press Enter), or run from a command prompt:\r\n"
+                            "    \"D:\\Диск\\launcher-explain.exe\" --save "
+                            "explanation.txt\r\nPress Enter to close this window.\r\n"),
+                  m.console.screen);
+        EXPECT_TRUE(m.console.files.empty());
+        EXPECT_EQ(0, m.console.openFiles);
+    }
+}
+
+// With its input from a file or a pipe no single key can be read: the old
+// ending, the command for a prompt with the paths as the user sees them.
+TEST(ShowExplanation, WithItsInputRedirectedTheClosingLinesGiveTheCommand)
+{
+    Machine m;
+    m.console.inputIsConsole = false;
+    m.console.input = "\r\n";
+    EXPECT_EQ(0, m.Show(nullptr, Utf16("E:\\Δίσκος\\launcher.exe").c_str()));
+    EXPECT_EQ(m.Shown() + Utf16("\r\nTo keep this text in a file to send to support, run from a command prompt:\r\n"
+                                "    \"D:\\Диск\\launcher-explain.exe\" --save explanation.txt "
+                                "\"E:\\Δίσκος\\launcher.exe\"\r\nPress Enter to close this window.\r\n"),
+              m.console.screen);
+    EXPECT_EQ(2u, m.console.inputRead);
 }
 
 TEST(ShowExplanation, FromAPromptEndsWithTheVerdictAndDoesNotWait)
@@ -291,11 +384,9 @@ TEST(ShowExplanation, DoubleClickedWithARefusedSaveShowsWhyAndWaits)
     EXPECT_EQ(1, m.Show(L"C:\\nowhere\\e.txt"));
     const std::wstring tail = Utf16(
         "launcher-explain: the explanation was not saved to C:\\nowhere\\e.txt: the folder does not exist, code "
-        "3\r\n\r\nTo keep this text in a file to send to support, run from a command prompt:\r\n"
-        "    \"D:\\Диск\\launcher-explain.exe\" --save explanation.txt\r\n"
-        "Press Enter to close this window.\r\n");
-    EXPECT_EQ(m.Shown() + tail, m.console.screen);
-    EXPECT_EQ(2u, m.console.inputRead);
+        "3\r\n");
+    EXPECT_EQ(m.Shown() + tail + Utf16(kSaveKeyPrompt), m.console.screen);
+    EXPECT_EQ(1u, m.console.inputRead);
 }
 
 TEST(EndWithMessage, WaitsOnlyWhenAloneAndReturnsTheExitCode)
@@ -355,6 +446,7 @@ TEST(ShowExplanation, TheClosingCommandNamesThisProgramWithoutAPath)
 {
     for (const wchar_t* ownPath : {static_cast<const wchar_t*>(nullptr), L""}) {
         Machine m;
+        m.console.inputIsConsole = false;
         m.console.input = "\r\n";
         const ConsoleServices services = m.console.Services();
         ShowExplanation(services, *m.run, {nullptr, ownPath, nullptr, &m.facts});

@@ -2,6 +2,8 @@
 
 #include "tests/support/fake_code_pages.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -77,8 +79,61 @@ BOOL WINAPI FakeGetConsoleMode(HANDLE console, LPDWORD mode)
     if (!IsConsole(console)) {
         return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
     }
-    *mode = 3;
+    *mode = console == kInput ? FakeConsole::Current().inputMode : 3;
     return 1;
+}
+
+BOOL WINAPI FakeSetConsoleMode(HANDLE console, DWORD mode)
+{
+    FakeConsole& c = FakeConsole::Current();
+    if (Injected("SetConsoleMode")) {
+        return 0;
+    }
+    if (console != kInput || !c.inputIsConsole) {
+        return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    }
+    c.inputMode = mode;
+    c.inputModes.push_back(mode);
+    return 1;
+}
+
+// The console's own read: a key at a time without line mode, a line with it.
+BOOL WINAPI FakeReadConsoleW(HANDLE console, LPVOID text, DWORD count, LPDWORD read, LPVOID)
+{
+    FakeConsole& c = FakeConsole::Current();
+    if (Injected("ReadConsoleW")) {
+        return 0;
+    }
+    if (console != kInput || !c.inputIsConsole || count == 0) {
+        return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    }
+    std::size_t end = c.input.size();
+    if ((c.inputMode & ENABLE_LINE_INPUT) == 0) {
+        end = c.inputRead < end ? c.inputRead + 1 : end;
+    } else if (c.input.find('\n', c.inputRead) != std::string::npos) {
+        end = c.input.find('\n', c.inputRead) + 1;
+    }
+    end = end - c.inputRead > count ? c.inputRead + count : end;
+    auto* units = static_cast<WCHAR*>(text);
+    for (std::size_t i = c.inputRead; i < end; ++i) {
+        units[i - c.inputRead] = static_cast<WCHAR>(static_cast<unsigned char>(c.input[i]));
+    }
+    *read = static_cast<DWORD>(end - c.inputRead);
+    c.inputRead = end;
+    return 1;
+}
+
+HRESULT WINAPI FakeSHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path)
+{
+    const FakeConsole& c = FakeConsole::Current();
+    constexpr int kDesktopFolder = 0x0010;  // CSIDL_DESKTOPDIRECTORY
+    if (folder != kDesktopFolder || c.desktopAnswer != S_OK) {
+        path[0] = 0;
+        return folder != kDesktopFolder ? static_cast<HRESULT>(0x80070057L) : c.desktopAnswer;
+    }
+    std::copy(c.desktop.begin(), c.desktop.end(), path);
+    path[c.desktop.size()] = 0;
+    return S_OK;
 }
 
 BOOL WINAPI FakeWriteConsoleW(HANDLE console, const VOID* text, DWORD count, LPDWORD written, LPVOID)
@@ -339,6 +394,9 @@ ConsoleServices FakeConsole::Services() const
     console.WriteConsoleW = &FakeWriteConsoleW;
     console.GetConsoleScreenBufferInfo = &FakeGetConsoleScreenBufferInfo;
     console.GetConsoleProcessList = &FakeGetConsoleProcessList;
+    console.SetConsoleMode = &FakeSetConsoleMode;
+    console.ReadConsoleW = &FakeReadConsoleW;
+    console.SHGetFolderPathW = &FakeSHGetFolderPathW;
     console.ReadFile = &FakeReadFile;
     console.WriteFile = &FakeWriteFile;
     console.MultiByteToWideChar = &FakeMultiByteToWideChar;

@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 class FakeConsole {
 public:
@@ -37,7 +38,13 @@ public:
     // makes the call fail (and the lines are not wrapped).
     SHORT windowColumns = 0;
     std::string input;  // what standard input holds; Enter is "\r\n"
-    std::set<std::wstring> folders = {L"C:", L"C:\\work"};
+    // The console input's mode: in line mode (ENABLE_LINE_INPUT) a read
+    // answers with a whole line, without it with what is there, a key at a time.
+    DWORD inputMode = 0x1F7;
+    // The desktop folder as SHGetFolderPathW names it, and its answer.
+    std::wstring desktop = L"C:\\Users\\Ann\\Desktop";
+    HRESULT desktopAnswer = S_OK;
+    std::set<std::wstring> folders = {L"C:", L"C:\\work", L"C:\\Users\\Ann\\Desktop"};
     std::set<std::wstring> readOnlyFolders;
     std::map<std::wstring, std::string> files;  // contents by full name
     DWORD processId = 4242;
@@ -61,11 +68,12 @@ public:
     DWORD failingError = 5;  // ERROR_ACCESS_DENIED
 
     // --- What the program did --------------------------------------------------
-    std::wstring screen;        // every character written to the console, by either handle
-    std::string consoleBytes;   // bytes written to the console with WriteFile (shown in its code page)
-    std::string output;         // bytes written to a redirected standard output
-    std::string error;          // bytes written to a redirected standard error
-    std::size_t inputRead = 0;  // bytes of `input` read
+    std::wstring screen;            // every character written to the console, by either handle
+    std::string consoleBytes;       // bytes written to the console with WriteFile (shown in its code page)
+    std::string output;             // bytes written to a redirected standard output
+    std::string error;              // bytes written to a redirected standard error
+    std::size_t inputRead = 0;      // bytes of `input` read
+    std::vector<DWORD> inputModes;  // every mode SetConsoleMode set on the input
     int openFiles = 0;
 
     // Used by the service functions.
