@@ -17,6 +17,9 @@ const WCHAR kOurProduct[] = L"Pictavera";
 
 bool Same(const WCHAR* text, std::size_t units, const WCHAR* expected)
 {
+    if (text == nullptr) {
+        return false;
+    }
     while (units > 0 && text[units - 1] == 0) {
         --units;  // a string value's length counts its terminator
     }
@@ -107,7 +110,7 @@ void ReadProgramVersion(const MachineServices& machine, const WCHAR* path, Progr
     }
     // Pairs of language and code page, each naming one table of strings.
     const auto* translations = static_cast<const WORD*>(list);
-    for (UINT pair = 0; pair < bytes / (2 * sizeof(WORD)); ++pair) {
+    for (std::size_t pair = 0; pair < bytes / (2 * sizeof(WORD)); ++pair) {
         const WCHAR* company = nullptr;
         const WCHAR* product = nullptr;
         UINT companyUnits = 0;

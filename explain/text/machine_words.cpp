@@ -5,36 +5,36 @@
 namespace {
 
 struct WindowsName {
+    const char* name;
     DWORD major;
     DWORD minor;
     DWORD fromBuild;  // the first build of that name; a later row of the same version takes over
     bool server;
-    const char* name;
     bool withBuild;  // named by its build too: one name has had many releases
 };
 
 // In order of version and build: the last row that matches names it.
 constexpr WindowsName kNames[] = {
-    {5, 0, 0, false, "Windows 2000", false},
-    {5, 0, 0, true, "Windows 2000 Server", false},
-    {5, 1, 0, false, "Windows XP", false},
-    {5, 2, 0, false, "Windows XP Professional x64 Edition", false},
-    {5, 2, 0, true, "Windows Server 2003", false},
-    {6, 0, 0, false, "Windows Vista", false},
-    {6, 0, 0, true, "Windows Server 2008", false},
-    {6, 1, 0, false, "Windows 7", false},
-    {6, 1, 0, true, "Windows Server 2008 R2", false},
-    {6, 2, 0, false, "Windows 8", false},
-    {6, 2, 0, true, "Windows Server 2012", false},
-    {6, 3, 0, false, "Windows 8.1", false},
-    {6, 3, 0, true, "Windows Server 2012 R2", false},
-    {10, 0, 0, false, "Windows 10", true},
-    {10, 0, 22000, false, "Windows 11", true},
-    {10, 0, 0, true, "Windows Server", true},
-    {10, 0, 14393, true, "Windows Server 2016", true},
-    {10, 0, 17763, true, "Windows Server 2019", true},
-    {10, 0, 20348, true, "Windows Server 2022", true},
-    {10, 0, 26100, true, "Windows Server 2025", true},
+    {"Windows 2000", 5, 0, 0, false, false},
+    {"Windows 2000 Server", 5, 0, 0, true, false},
+    {"Windows XP", 5, 1, 0, false, false},
+    {"Windows XP Professional x64 Edition", 5, 2, 0, false, false},
+    {"Windows Server 2003", 5, 2, 0, true, false},
+    {"Windows Vista", 6, 0, 0, false, false},
+    {"Windows Server 2008", 6, 0, 0, true, false},
+    {"Windows 7", 6, 1, 0, false, false},
+    {"Windows Server 2008 R2", 6, 1, 0, true, false},
+    {"Windows 8", 6, 2, 0, false, false},
+    {"Windows Server 2012", 6, 2, 0, true, false},
+    {"Windows 8.1", 6, 3, 0, false, false},
+    {"Windows Server 2012 R2", 6, 3, 0, true, false},
+    {"Windows 10", 10, 0, 0, false, true},
+    {"Windows 11", 10, 0, 22000, false, true},
+    {"Windows Server", 10, 0, 0, true, true},
+    {"Windows Server 2016", 10, 0, 14393, true, true},
+    {"Windows Server 2019", 10, 0, 17763, true, true},
+    {"Windows Server 2022", 10, 0, 20348, true, true},
+    {"Windows Server 2025", 10, 0, 26100, true, true},
 };
 
 void PutVersionNumbers(const TextSink& out, const WindowsRelease& windows)
