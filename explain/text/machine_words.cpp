@@ -151,10 +151,13 @@ void PutProgram(const TextSink& out, const ProgramVersion& program)
                 Put(out, i > 0 ? "." : "");
                 PutNumber(out, program.version[i]);
             }
-            if (program.product[0] != '\0' || program.company[0] != '\0') {
+            if (program.product[0] != '\0') {
                 Put(out, " of \"");
                 Put(out, program.product);
-                Put(out, "\" by \"");
+                Put(out, "\"");
+            }
+            if (program.company[0] != '\0') {
+                Put(out, " by \"");
                 Put(out, program.company);
                 Put(out, "\"");
             }
