@@ -30,14 +30,8 @@ void WriteConsoleUnits(void* context, const WCHAR* units, std::size_t count)
     }
 }
 
-void WriteToConsole(StandardOutput& out, const char* utf8, std::size_t length, bool ended)
+void WriteToConsole(StandardOutput& out, const WCHAR* wide, std::size_t count, bool ended)
 {
-    WCHAR wide[kLongestLine];
-    const std::size_t count = length > 0 ? Utf8ToWide(*out.console, utf8, length, wide, kLongestLine) : 0;
-    if (length > kLongestLine || (length > 0 && count == 0)) {
-        out.failed = true;
-        return;
-    }
     WrapLine(out.wrapping, wide, count, ended, WrappedSink{&WriteConsoleUnits, &out});
 }
 
@@ -50,16 +44,9 @@ void WriteRedirected(void* context, const char* bytes, std::size_t length)
     }
 }
 
-void WriteInAnsi(StandardOutput& out, const char* utf8, std::size_t length, bool ended)
+void WriteInAnsi(StandardOutput& out, const WCHAR* wide, std::size_t units, bool ended)
 {
-    WCHAR wide[kLongestLine];
-    const std::size_t units = length > 0 ? Utf8ToWide(*out.console, utf8, length, wide, kLongestLine) : 0;
-    if (length > kLongestLine || (length > 0 && units == 0)) {
-        out.failed = true;
-        return;
-    }
-    const TextSink bytes = {&WriteRedirected, &out};
-    PutInAnsi(*out.console, wide, units, bytes);
+    PutInAnsi(*out.console, wide, units, TextSink{&WriteRedirected, &out});
     if (ended) {
         WriteRedirected(&out, "\r\n", 2);
     }
@@ -101,10 +88,17 @@ void WriteOutputLine(void* output, const char* utf8, std::size_t length, bool en
     if (out.failed) {
         return;
     }
+    // A line Windows will not read as UTF-8 reaches neither as something else.
+    WCHAR wide[kLongestLine];
+    const std::size_t units = length > 0 ? Utf8ToWide(*out.console, utf8, length, wide, kLongestLine) : 0;
+    if (length > kLongestLine || (length > 0 && units == 0)) {
+        out.failed = true;
+        return;
+    }
     if (out.isConsole) {
-        WriteToConsole(out, utf8, length, ended);
+        WriteToConsole(out, wide, units, ended);
     } else {
-        WriteInAnsi(out, utf8, length, ended);
+        WriteInAnsi(out, wide, units, ended);
     }
 }
 

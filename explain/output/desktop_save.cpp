@@ -1,6 +1,7 @@
 #include "explain/output/desktop_save.h"
 
 #include "explain/output/text_lines.h"
+#include "explain/text/machine_words.h"
 #include "explain/text/utf8_text.h"
 #include "explain/text/windows_answers.h"
 
@@ -20,27 +21,14 @@ struct Name {
     std::size_t capacity;
 };
 
-void Append(Name& name, const char* ascii)
+// ASCII text, a piece at a time, onto the name.
+void AppendPiece(void* context, const char* ascii, std::size_t length)
 {
-    for (; *ascii != '\0' && name.length + 1 < name.capacity; ++ascii) {
-        name.text[name.length++] = static_cast<WCHAR>(*ascii);
+    Name& name = *static_cast<Name*>(context);
+    for (std::size_t i = 0; i < length && name.length + 1 < name.capacity; ++i) {
+        name.text[name.length++] = static_cast<WCHAR>(ascii[i]);
     }
     name.text[name.length] = 0;
-}
-
-void AppendNumber(Name& name, unsigned value, std::size_t digits)
-{
-    char text[kLongestNumber + 1] = {};
-    std::size_t count = FormatNumber(value, text);
-    char padded[kLongestNumber + 1] = {};
-    std::size_t at = 0;
-    for (; count + at < digits; ++at) {
-        padded[at] = '0';
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        padded[at + i] = text[i];
-    }
-    Append(name, padded);
 }
 
 // FOLDER\Pictavera launcher explanation 2026-12-13 14.05[ (N)].txt: a dot
@@ -53,24 +41,17 @@ void ComposeName(WCHAR* target, const WCHAR* folder, const SYSTEMTIME& time, uns
     }
     target[name.length] = 0;
     if (name.length > 0 && target[name.length - 1] != static_cast<WCHAR>('\\')) {
-        Append(name, "\\");
+        AppendPiece(&name, "\\", 1);
     }
-    Append(name, "Pictavera launcher explanation ");
-    AppendNumber(name, time.wYear, 4);
-    Append(name, "-");
-    AppendNumber(name, time.wMonth, 2);
-    Append(name, "-");
-    AppendNumber(name, time.wDay, 2);
-    Append(name, " ");
-    AppendNumber(name, time.wHour, 2);
-    Append(name, ".");
-    AppendNumber(name, time.wMinute, 2);
+    const TextSink out = {&AppendPiece, &name};
+    Put(out, "Pictavera launcher explanation ");
+    PutDateAndTime(out, time, '.');
     if (number > 1) {
-        Append(name, " (");
-        AppendNumber(name, number, 1);
-        Append(name, ")");
+        Put(out, " (");
+        PutNumber(out, number);
+        Put(out, ")");
     }
-    Append(name, ".txt");
+    Put(out, ".txt");
 }
 
 }  // namespace

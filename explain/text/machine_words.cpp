@@ -72,17 +72,8 @@ void PutDigits(const TextSink& out, unsigned value, std::size_t digits)
 
 void WriteDate(const MachineFacts& facts, const TextSink& out)
 {
-    const SYSTEMTIME& time = facts.localTime;
     PutLabel(out, "Date:");
-    PutDigits(out, time.wYear, 4);
-    Put(out, "-");
-    PutDigits(out, time.wMonth, 2);
-    Put(out, "-");
-    PutDigits(out, time.wDay, 2);
-    Put(out, " ");
-    PutDigits(out, time.wHour, 2);
-    Put(out, ":");
-    PutDigits(out, time.wMinute, 2);
+    PutDateAndTime(out, facts.localTime, ':');
     Put(out, " (this machine's clock)\n");
 }
 
@@ -196,6 +187,19 @@ void WriteWarning(const MachineFacts& facts, const TextSink& out)
 }
 
 }  // namespace
+
+void PutDateAndTime(const TextSink& out, const SYSTEMTIME& time, char betweenHourAndMinute)
+{
+    PutDigits(out, time.wYear, 4);
+    Put(out, "-");
+    PutDigits(out, time.wMonth, 2);
+    Put(out, "-");
+    PutDigits(out, time.wDay, 2);
+    Put(out, " ");
+    PutDigits(out, time.wHour, 2);
+    out.write(out.context, &betweenHourAndMinute, 1);
+    PutDigits(out, time.wMinute, 2);
+}
 
 void PutWindowsName(const TextSink& out, const WindowsRelease& windows)
 {

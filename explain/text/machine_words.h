@@ -19,6 +19,10 @@
 // Writes the header lines, each ended by '\n', in UTF-8.
 void WriteMachineHeader(const MachineFacts& facts, const TextSink& out);
 
+// "2026-12-13 14:05", with `betweenHourAndMinute` in place of the colon
+// (a file name cannot hold one).
+void PutDateAndTime(const TextSink& out, const SYSTEMTIME& time, char betweenHourAndMinute);
+
 // "Windows XP Service Pack 3", "Windows 10 (build 19045)", "Windows Server
 // 2019 (build 17763)", or, for a version this program does not know, its
 // numbers: the Windows a user would name.
