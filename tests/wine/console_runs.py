@@ -205,6 +205,15 @@ class TerminalRun:
                 return predicate()
         return True
 
+    def settle(self, predicate, seconds=10):
+        """Reads on until predicate() holds or `seconds` pass, whether the run
+        has ended or not: Wine's console may still be writing out what a
+        program that has ended wrote."""
+        deadline = time.monotonic() + seconds
+        while not predicate() and time.monotonic() < deadline:
+            self.read(0.2)
+        return predicate()
+
     def feed(self, data):
         os.write(self.terminal, data)
 
@@ -322,6 +331,7 @@ class ConsoleChecks:
         try:
             if not run.wait_for(lambda: not run.running()):
                 return ["through cmd /c it did not end by itself; the screen shows:\n%s" % "\n".join(run.screen())]
+            run.settle(lambda: "Working folder:" in "\n".join(run.screen()))
         finally:
             run.end()
         problems = [] if run.status == 0 else ["exit code %s, expected 0" % run.status]
