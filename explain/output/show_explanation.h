@@ -1,7 +1,9 @@
 // Where an explanation goes: standard output (a console or not, see
 // console_output.h), the file of --save (saved_text.h), and, for a run alone
-// on its console (keep_open.h), closing lines on how to keep the text and a
-// wait for Enter.
+// on its console (keep_open.h), a closing line that offers S to save the
+// text on the desktop (desktop_save.h) or Enter to close. After S it waits
+// for Enter, so that the user reads where the file is (or why it is not)
+// before the window closes.
 #pragma once
 
 #include "explain/machine/machine_facts.h"
