@@ -9,9 +9,8 @@
 // Windows' ANSI interfaces would give it (best-fit where the code page lacks
 // a character).
 struct ArgumentText {
-    const char* ansi;        // the converted bytes, zero-terminated; nullptr when they were too many to keep
-    std::size_t ansiLength;  // bytes in the ANSI code page, without the terminator
-    const WCHAR* wide;       // as Windows holds it
+    const char* ansi;   // the converted bytes, zero-terminated; nullptr when they were too many to keep
+    const WCHAR* wide;  // as Windows holds it
 };
 
 enum class ExplainRequest {

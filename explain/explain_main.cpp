@@ -9,21 +9,20 @@
 #include "explain/output/console_services.h"
 #include "explain/output/show_explanation.h"
 #include "explain/run/explain_run.h"
+#include "explain/run/machine_facts.h"
 #include "explain/run/module_path.h"
 #include "explain/text/wide_text.h"
-#include "launcher/file_path.h"
 #include "platform/system_services.h"
 
 namespace {
 
 // Windows paths reach 32767 characters; this program's own path may be long
 // even where the launcher's is cut.
-WCHAR ownPath[kLongestWideText];
+WCHAR explainPath[kLongestWideText];
 WCHAR launcherPath[kLongestWideText];
 char convertedArguments[4][kLongestWideText];
-PathBuffer ownPathHint;
-PathBuffer givenPathHint;
 RunAccount run;
+MachineFacts machineFacts;
 
 // The argument in the ANSI code page, as Windows' ANSI interfaces would give
 // the path to the launcher: best-fit where the code page lacks a character.
@@ -32,17 +31,10 @@ ArgumentText ToAnsi(const ConsoleServices& console, const WCHAR* argument, char*
     const std::size_t units = WideLength(argument);
     const std::size_t length = WideToAnsi(console, argument, units, buffer, capacity - 1);
     if (units > 0 && length == 0) {
-        return {nullptr, kLongestWideText, argument};  // more than is ever kept
+        return {nullptr, argument};  // more than is ever kept
     }
     buffer[length] = '\0';
-    return {buffer, length, argument};
-}
-
-// A path for the command the closing lines suggest, where the code page
-// writes it exactly (a look-alike would name another program), or none.
-const char* PathHint(const WindowsServices& os, const WCHAR* path, PathBuffer& hint)
-{
-    return path != nullptr && ToExactAnsi(os, path, hint) ? hint : nullptr;
+    return {buffer, argument};
 }
 
 // "launcher-explain: PROBLEM" and where to read on, for standard error.
@@ -91,15 +83,17 @@ extern "C" int wmain(int argc, wchar_t** argv)
 
     WindowsServices os = {};
     FillSystemServices(os);
+    // shell32 is loaded now, from the system folder, with the DLL search narrowed.
+    FillShellFolderService(console);
     // As Windows holds it: the ANSI form of a folder the code page cannot
     // write would name a look-alike folder.
-    const DWORD ownLength = GetModuleFileNameW(nullptr, ownPath, kLongestWideText);
-    if (ownLength == 0 || ownLength >= kLongestWideText) {
-        ownPath[0] = 0;
+    const DWORD explainLength = GetModuleFileNameW(nullptr, explainPath, kLongestWideText);
+    if (explainLength == 0 || explainLength >= kLongestWideText) {
+        explainPath[0] = 0;
     }
     const WCHAR* path = parsed.path;
     if (parsed.request == ExplainRequest::OwnFolder) {
-        if (ownPath[0] == 0 || !LauncherBeside(ownPath, launcherPath, kLongestWideText)) {
+        if (explainPath[0] == 0 || !LauncherBeside(explainPath, launcherPath, kLongestWideText)) {
             return EndWithMessage(console,
                                   "launcher-explain: cannot tell this program's own folder; give the launcher's PATH\n",
                                   true, 1);
@@ -107,15 +101,13 @@ extern "C" int wmain(int argc, wchar_t** argv)
         path = launcherPath;
     }
     AnswerModulePathWith(os, path);
-    ExplainRun(os, GetModuleHandleA(nullptr), run);
-    // The PATH given stays in the suggested command, as given, when it has no exact form.
-    const char* givenPath = nullptr;
-    if (parsed.request == ExplainRequest::GivenPath) {
-        givenPath = PathHint(os, parsed.path, givenPathHint);
-        for (int i = 0; givenPath == nullptr && i < count; ++i) {
-            givenPath = arguments[i].wide == parsed.path ? arguments[i].ansi : nullptr;
-        }
-    }
-    const ShowRequest request = {parsed.saveFile, PathHint(os, ownPath, ownPathHint), givenPath};
+    ExplainRun(os, SystemProgramReader(), GetModuleHandleA(nullptr), run);
+    // Facts for the reader, gathered beside the run and never given to it.
+    MachineServices machine = {};
+    FillMachineServices(machine, os);
+    const bool given = parsed.request == ExplainRequest::GivenPath;
+    GatherMachineFacts(machine, {explainPath, path, given, sizeof(void*) == 8}, machineFacts);
+    // The closing lines' command names both paths as Windows holds them: as the user sees them.
+    const ShowRequest request = {parsed.saveFile, explainPath, given ? parsed.path : nullptr, &machineFacts};
     return ShowExplanation(console, run, request);
 }

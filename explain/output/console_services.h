@@ -13,7 +13,12 @@ struct ConsoleServices {
     HANDLE(WINAPI* GetStdHandle)(DWORD which);
     BOOL(WINAPI* GetConsoleMode)(HANDLE console, LPDWORD mode);
     BOOL(WINAPI* WriteConsoleW)(HANDLE console, const VOID* text, DWORD count, LPDWORD written, LPVOID reserved);
+    // The window's width, to which its lines are wrapped.
+    BOOL(WINAPI* GetConsoleScreenBufferInfo)(HANDLE console, PCONSOLE_SCREEN_BUFFER_INFO info);
     DWORD(WINAPI* GetConsoleProcessList)(LPDWORD processes, DWORD capacity);
+    // One key at a time: the console input without its line mode.
+    BOOL(WINAPI* SetConsoleMode)(HANDLE console, DWORD mode);
+    BOOL(WINAPI* ReadConsoleW)(HANDLE console, LPVOID text, DWORD count, LPDWORD read, LPVOID control);
     BOOL(WINAPI* ReadFile)(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped);
     BOOL(WINAPI* WriteFile)(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED overlapped);
 
@@ -30,8 +35,18 @@ struct ConsoleServices {
     BOOL(WINAPI* DeleteFileW)(LPCWSTR name);
     DWORD(WINAPI* GetLastError)();
     DWORD(WINAPI* GetCurrentProcessId)();
+    // The user's desktop folder as Windows names it in any language (shell32,
+    // from the system folder; FillShellFolderService).
+    HRESULT(WINAPI* SHGetFolderPathW)(HWND window, int folder, HANDLE token, DWORD flags, LPWSTR path);
 };
 
 // Fills the record from kernel32 (Windows builds only). Every one of these is
 // exported by Windows XP's kernel32, GetConsoleProcessList from XP on.
+// SHGetFolderPathW is left failing until FillShellFolderService.
 void FillConsoleServices(ConsoleServices& console);
+
+// Takes SHGetFolderPathW from shell32 in the system folder, by full path.
+// Only once the DLL search is narrowed (FillSystemServices has done it and
+// loaded shell32 from there): loaded before, a shell32.dll beside the program
+// could be the one taken.
+void FillShellFolderService(ConsoleServices& console);

@@ -39,3 +39,38 @@ void WaitForEnter(const ConsoleServices& console, StandardOutput& out)
         }
     }
 }
+
+bool CanReadOneKey(const ConsoleServices& console)
+{
+    HANDLE input = console.GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    return input != nullptr && input != INVALID_HANDLE_VALUE && console.GetConsoleMode(input, &mode) != 0;
+}
+
+bool AskToSave(const ConsoleServices& console, StandardOutput& out)
+{
+    static const char kPrompt[] = "Press S to save this text to your Desktop, or Enter to close.";
+    WriteOutputLine(&out, kPrompt, sizeof kPrompt - 1, true);
+    HANDLE input = console.GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (input == nullptr || input == INVALID_HANDLE_VALUE || console.GetConsoleMode(input, &mode) == 0) {
+        return false;
+    }
+    // Without line mode a read answers at each key; without echo the key is not shown.
+    const auto lineMode = static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
+    console.SetConsoleMode(input, (mode | static_cast<DWORD>(ENABLE_PROCESSED_INPUT)) & ~lineMode);
+    bool save = false;
+    for (;;) {
+        WCHAR key = 0;
+        DWORD read = 0;
+        if (console.ReadConsoleW(input, &key, 1, &read, nullptr) == 0 || read == 0 || key == '\r' || key == '\n') {
+            break;
+        }
+        if (key == 's' || key == 'S') {
+            save = true;
+            break;
+        }
+    }
+    console.SetConsoleMode(input, mode);
+    return save;
+}

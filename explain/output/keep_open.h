@@ -21,3 +21,13 @@ bool IsAloneOnConsole(const ConsoleServices& console, const StandardOutput& out)
 // Writes "Press Enter to close this window." and reads standard input up to
 // the end of a line, or to its end.
 void WaitForEnter(const ConsoleServices& console, StandardOutput& out);
+
+// Whether standard input is the console, so that one key can be read: a
+// redirected input is read a line at a time, as before.
+bool CanReadOneKey(const ConsoleServices& console);
+
+// Writes "Press S to save this text to your Desktop, or Enter to close." and
+// reads one key at a time, the console's line mode switched off (and back on
+// after), until S or Enter, or until the input ends (as Enter). Other keys
+// are passed over; Ctrl+C still ends the program.
+bool AskToSave(const ConsoleServices& console, StandardOutput& out);

@@ -1,17 +1,13 @@
 #include "explain/output/saved_text.h"
 
-#include "explain/output/code_page_text.h"
 #include "explain/output/console_output.h"
-#include "explain/output/text_lines.h"
+#include "explain/text/utf8_text.h"
 #include "explain/text/wide_text.h"
 #include "explain/text/windows_answers.h"
 
 namespace {
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-// One UTF-16 unit becomes at most three bytes of UTF-8; a surrogate pair, two
-// units, becomes four.
-constexpr std::size_t kUtf8PerUnit = 3;
 
 // Keeps the first failure's reason: what comes after it follows from it.
 void Fail(SavedText& saved)
@@ -53,26 +49,6 @@ bool NamePartialFile(SavedText& saved)
     return true;
 }
 
-void PutWide(const ConsoleServices& console, const TextSink& out, const WCHAR* text)
-{
-    constexpr std::size_t kPiece = 256;
-    const std::size_t length = WideLength(text);
-    for (std::size_t at = 0; at < length;) {
-        std::size_t count = length - at < kPiece ? length - at : kPiece;
-        // Never part a surrogate pair.
-        if (at + count < length && IsHighSurrogate(text[at + count - 1])) {
-            --count;
-        }
-        char bytes[kPiece * 2];
-        const std::size_t converted = WideToAnsi(console, text + at, count, bytes, sizeof bytes);
-        if (converted == 0) {
-            return;
-        }
-        out.write(out.context, bytes, converted);
-        at += count;
-    }
-}
-
 }  // namespace
 
 void BeginSaving(SavedText& saved, const ConsoleServices& console, const WCHAR* target)
@@ -96,51 +72,68 @@ void BeginSaving(SavedText& saved, const ConsoleServices& console, const WCHAR* 
     WriteAll(saved, kByteOrderMark, sizeof kByteOrderMark - 1);
 }
 
-void SaveLine(void* context, const char* ansi, std::size_t length, bool ended)
+void SaveLine(void* context, const char* utf8, std::size_t length, bool ended)
 {
     SavedText& saved = *static_cast<SavedText*>(context);
     if (saved.failed) {
         return;
     }
+    WriteAll(saved, utf8, length);
+    if (ended && !saved.failed) {
+        WriteAll(saved, "\r\n", 2);
+    }
+}
+
+bool CloseSaving(SavedText& saved)
+{
     const ConsoleServices& console = *saved.console;
-    WCHAR wide[kLongestLine];
-    char utf8[kLongestLine * kUtf8PerUnit + 2];
-    std::size_t bytes = 0;
-    if (length > 0) {
-        const std::size_t units = length <= kLongestLine ? AnsiToWide(console, ansi, length, wide, kLongestLine) : 0;
-        bytes = WideToUtf8(console, wide, units, utf8, sizeof utf8 - 2);
-        if (bytes == 0) {
-            Fail(saved);
-            return;
-        }
+    if (saved.file == INVALID_HANDLE_VALUE) {
+        return false;
     }
-    if (ended) {
-        utf8[bytes++] = '\r';
-        utf8[bytes++] = '\n';
+    if (!saved.failed && console.FlushFileBuffers(saved.file) == 0) {
+        Fail(saved);
     }
-    WriteAll(saved, utf8, bytes);
+    if (console.CloseHandle(saved.file) == 0) {
+        Fail(saved);
+    }
+    saved.file = INVALID_HANDLE_VALUE;
+    if (saved.failed) {
+        console.DeleteFileW(saved.partial);
+    }
+    return !saved.failed;
+}
+
+bool PlaceSaving(SavedText& saved, const WCHAR* target, bool replace)
+{
+    const ConsoleServices& console = *saved.console;
+    saved.target = target;
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (console.MoveFileExW(saved.partial, target, flags) != 0) {
+        return true;
+    }
+    // Not the first failure's reason: the text is whole, only this name is refused.
+    saved.failed = true;
+    saved.error = console.GetLastError();
+    if (replace || !SavingClashed(saved)) {
+        console.DeleteFileW(saved.partial);
+    }
+    return false;
+}
+
+bool SavingClashed(const SavedText& saved)
+{
+    return saved.failed && (saved.error == static_cast<DWORD>(ERROR_ALREADY_EXISTS) ||
+                            saved.error == static_cast<DWORD>(ERROR_FILE_EXISTS));
+}
+
+void GiveUpSaving(SavedText& saved)
+{
+    saved.console->DeleteFileW(saved.partial);
 }
 
 bool FinishSaving(SavedText& saved)
 {
-    const ConsoleServices& console = *saved.console;
-    if (saved.file != INVALID_HANDLE_VALUE) {
-        if (!saved.failed && console.FlushFileBuffers(saved.file) == 0) {
-            Fail(saved);
-        }
-        if (console.CloseHandle(saved.file) == 0) {
-            Fail(saved);
-        }
-        saved.file = INVALID_HANDLE_VALUE;
-        if (!saved.failed &&
-            console.MoveFileExW(saved.partial, saved.target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-            Fail(saved);
-        }
-        if (saved.failed) {
-            console.DeleteFileW(saved.partial);
-        }
-    }
-    return !saved.failed;
+    return CloseSaving(saved) && PlaceSaving(saved, saved.target, true);
 }
 
 void PutSaveProblem(const SavedText& saved, const TextSink& out)
@@ -153,5 +146,5 @@ void PutSaveProblem(const SavedText& saved, const TextSink& out)
 
 void PutSaveTarget(const SavedText& saved, const TextSink& out)
 {
-    PutWide(*saved.console, out, saved.target);
+    PutWideText(out, saved.target);
 }

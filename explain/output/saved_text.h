@@ -1,7 +1,7 @@
 // --save FILE: the explanation as a file to send to support.
 //
 // A file in one ANSI code page is unreadable on a machine with another, so the
-// text is saved as UTF-8 with a byte-order mark and CR LF line ends: Notepad
+// text is saved as it is made, UTF-8, with a byte-order mark and CR LF line ends: Notepad
 // on any Windows opens it right, whatever the code page at either end
 // (without the mark, Notepad before Windows 10 reads it in its own ANSI code
 // page). The name is taken as Windows holds it (UTF-16), so any folder the
@@ -35,19 +35,29 @@ struct SavedText {
 // written.
 void BeginSaving(SavedText& saved, const ConsoleServices& console, const WCHAR* target);
 
-// One line, or part of one, in the ANSI code page, at most kLongestLine bytes
-// (text_lines.h), saved as UTF-8; `ended` adds CR LF. Shaped as a LineSink's
-// callback, with the SavedText as its `context`.
-void SaveLine(void* context, const char* ansi, std::size_t length, bool ended);
+// One line, or part of one, in UTF-8, saved as it is; `ended` adds CR LF.
+// Shaped as a LineSink's callback, with the SavedText as its `context`.
+void SaveLine(void* context, const char* utf8, std::size_t length, bool ended);
 
 // Flushes and closes the partial file and puts it in the place of `target`;
 // on any failure, before or now, removes it. True when FILE holds the text.
 bool FinishSaving(SavedText& saved);
 
+// The two steps of FinishSaving, for a file that must never replace one:
+// CloseSaving flushes and closes the partial file (false, and the file
+// removed, on any failure before or now); PlaceSaving renames it to `target`,
+// over a file of that name with `replace`, else only where there is none.
+// When that fails because a file is in the way (SavingClashed), the partial
+// file stays for another name, and GiveUpSaving removes it; on any other
+// failure it is removed. `target` is then the name PutSaveProblem gives.
+bool CloseSaving(SavedText& saved);
+bool PlaceSaving(SavedText& saved, const WCHAR* target, bool replace);
+bool SavingClashed(const SavedText& saved);
+void GiveUpSaving(SavedText& saved);
+
 // "the explanation was not saved to FILE: the folder does not exist, code 3",
-// FILE in the ANSI code page, without a line end.
+// without a line end.
 void PutSaveProblem(const SavedText& saved, const TextSink& out);
 
-// FILE as given, in the ANSI code page: characters it cannot write come out
-// as Windows' stand-ins.
+// FILE as given, as Windows holds it, in UTF-8.
 void PutSaveTarget(const SavedText& saved, const TextSink& out);

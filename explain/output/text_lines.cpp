@@ -1,23 +1,10 @@
 #include "explain/output/text_lines.h"
 
+#include "explain/text/utf8_text.h"
+
 #include <cstring>
 
 namespace {
-
-// Bytes at the start of `bytes` that form whole characters: a lead byte at
-// the very end waits for its second byte.
-std::size_t WholeCharacters(const LeadByteSet& leadBytes, const char* bytes, std::size_t length)
-{
-    std::size_t at = 0;
-    while (at < length) {
-        const std::size_t step = IsLeadByte(leadBytes, bytes[at]) ? 2 : 1;
-        if (at + step > length) {
-            break;
-        }
-        at += step;
-    }
-    return at;
-}
 
 void Collect(void* context, const char* bytes, std::size_t length)
 {
@@ -29,7 +16,7 @@ void Collect(void* context, const char* bytes, std::size_t length)
             continue;
         }
         if (lines.length == sizeof lines.pending) {
-            const std::size_t whole = WholeCharacters(lines.leadBytes, lines.pending, lines.length);
+            const std::size_t whole = WholeUtf8(lines.pending, lines.length);
             lines.line(lines.context, lines.pending, whole, false);
             std::memmove(lines.pending, lines.pending + whole, lines.length - whole);
             lines.length -= whole;
@@ -40,12 +27,11 @@ void Collect(void* context, const char* bytes, std::size_t length)
 
 }  // namespace
 
-void StartLines(LineSink& lines, const LeadByteSet& leadBytes,
-                void (*line)(void* context, const char* bytes, std::size_t length, bool ended), void* context)
+void StartLines(LineSink& lines, void (*line)(void* context, const char* bytes, std::size_t length, bool ended),
+                void* context)
 {
     lines.line = line;
     lines.context = context;
-    lines.leadBytes = leadBytes;
     lines.length = 0;
 }
 

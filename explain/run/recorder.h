@@ -29,6 +29,9 @@ struct ProgramReader {
 // function pointers carry no context, so the record finds its state in this file.
 WindowsServices StartRecording(const WindowsServices& real, const ProgramReader& programs, RunAccount& account);
 
+// The reader of the running system (Windows builds only).
+ProgramReader SystemProgramReader();
+
 // Ends the recording; the record returned by StartRecording must not be used
 // afterwards.
 void EndRecording();

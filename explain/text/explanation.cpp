@@ -1,6 +1,7 @@
 #include "explain/text/explanation.h"
 
 #include "explain/text/gate_words.h"
+#include "explain/text/machine_words.h"
 #include "explain/text/outcome_words.h"
 #include "explain/text/quoting.h"
 #include "explain/text/situations.h"
@@ -314,10 +315,12 @@ void WriteClosingBlock(const RunAccount& run, const TextSink& out)
 
 }  // namespace
 
-void WriteExplanation(const RunAccount& run, const TextSink& out)
+void WriteExplanation(const RunAccount& run, const MachineFacts& machine, const TextSink& out)
 {
     Put(out, "Pictavera launcher: what it does on this machine, and why\n");
     WriteSummary(run, out);
+    Put(out, "\n");
+    WriteMachineHeader(machine, out);
     Put(out, "\nFor the publisher and developers: the launcher's own run, with every start held back\n");
     WriteWindowsVersion(run, out);
     WriteCodePage(run, out);

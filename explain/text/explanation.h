@@ -1,6 +1,7 @@
 // The explanation of one run, for the person who supports a user, in the
 // order they read it: a title; what happened and what to do, in plain words
-// (situations.h); the launcher's own account for the publisher and developers
+// (situations.h); the machine as the user knows it (machine_words.h); the
+// launcher's own account for the publisher and developers
 // (the Windows version and the way the installer is started, the code page,
 // the launcher's path, the application key, every install entry visited with
 // its verdict, the installer); and last what would start, for scripts:
@@ -18,7 +19,9 @@
 // here works a decision out again.
 #pragma once
 
+#include "explain/run/machine_facts.h"
 #include "explain/run/run_account.h"
 #include "explain/text/text_sink.h"
 
-void WriteExplanation(const RunAccount& run, const TextSink& out);
+// `machine`: the facts of the machine's header (machine_words.h).
+void WriteExplanation(const RunAccount& run, const MachineFacts& machine, const TextSink& out);

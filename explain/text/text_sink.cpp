@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr std::size_t kValueColumn = 17;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace

@@ -24,5 +24,7 @@ void PutHexByte(const TextSink& out, unsigned value);
 // Bytes as they are, except control bytes (below 0x20, and 0x7F), which are
 // written as \xNN so that a stray byte in a registry value shows.
 void PutEscaped(const TextSink& out, const char* bytes, std::size_t length);
-// `label` padded to the column where the values of the explanation start.
+// The column where the values of the explanation start, and `label` padded
+// to it (with one space where it is longer).
+constexpr std::size_t kValueColumn = 17;
 void PutLabel(const TextSink& out, const char* label);

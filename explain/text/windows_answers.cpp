@@ -40,3 +40,20 @@ void PutAnswer(const TextSink& out, DWORD code)
     Put(out, ", code ");
     PutNumber(out, code);
 }
+
+void PutResult(const TextSink& out, HRESULT result)
+{
+    const auto value = static_cast<DWORD>(result);
+    // FACILITY_WIN32 with the failure bit: HRESULT_FROM_WIN32(code).
+    if ((value & 0xFFFF0000u) == 0x80070000u) {
+        PutAnswer(out, value & 0xFFFFu);
+        return;
+    }
+    if (result == S_FALSE) {
+        Put(out, "the folder does not exist");
+        return;
+    }
+    char hex[kLongestNumber];
+    Put(out, "error, code 0x");
+    out.write(out.context, hex, FormatHex(value, 8, hex));
+}

@@ -17,7 +17,7 @@ std::deque<std::wstring> wideForms;
 ArgumentText Text(const char* ansi)
 {
     wideForms.emplace_back(ansi, ansi + std::strlen(ansi));
-    return {ansi, std::strlen(ansi), wideForms.back().c_str()};
+    return {ansi, wideForms.back().c_str()};
 }
 
 struct ArgumentsCase {
@@ -69,17 +69,14 @@ TEST(ExplainArguments, TellWhatWasAskedAndRefuseWhatTheLauncherCouldNotBeGiven)
          nullptr},
         {{Text("")}, ExplainRequest::UsageError, "PATH is empty", nullptr},
         {{Text(tooLong.c_str())}, ExplainRequest::UsageError, tooLongProblem, nullptr},
-        {{{nullptr, 40000, tooLongWide.c_str()}}, ExplainRequest::UsageError, tooLongProblem, nullptr},
-        {{{katakanaAnsi.c_str(), katakanaAnsi.size(), katakana.c_str()}},
-         ExplainRequest::GivenPath,
-         katakanaUtf8.c_str(),
-         nullptr},
-        {{{"D:\\", 515, longestWide.c_str()}}, ExplainRequest::GivenPath, longestUtf8.c_str(), nullptr},
-        {{{"D:\\", 517, tooLongWide.c_str()}}, ExplainRequest::UsageError, tooLongProblem, nullptr},
-        {{{"D:\\", 515, beyondSixteenBits.c_str()}}, ExplainRequest::GivenPath, beyondUtf8.c_str(), nullptr},
-        {{{"D:\\", 519, beyondByOne.c_str()}}, ExplainRequest::UsageError, tooLongProblem, nullptr},
+        {{{nullptr, tooLongWide.c_str()}}, ExplainRequest::UsageError, tooLongProblem, nullptr},
+        {{{katakanaAnsi.c_str(), katakana.c_str()}}, ExplainRequest::GivenPath, katakanaUtf8.c_str(), nullptr},
+        {{{"D:\\", longestWide.c_str()}}, ExplainRequest::GivenPath, longestUtf8.c_str(), nullptr},
+        {{{"D:\\", tooLongWide.c_str()}}, ExplainRequest::UsageError, tooLongProblem, nullptr},
+        {{{"D:\\", beyondSixteenBits.c_str()}}, ExplainRequest::GivenPath, beyondUtf8.c_str(), nullptr},
+        {{{"D:\\", beyondByOne.c_str()}}, ExplainRequest::UsageError, tooLongProblem, nullptr},
         // A path the code page cannot write: the launcher can be there, and is given it as Windows holds it.
-        {{{"D:\\?.exe", 8, L"D:\\\u30BD.exe"}}, ExplainRequest::GivenPath, "D:\\\u30BD.exe", nullptr},
+        {{{"D:\\?.exe", L"D:\\\u30BD.exe"}}, ExplainRequest::GivenPath, "D:\\\u30BD.exe", nullptr},
         // --save FILE, before or after PATH, or with none.
         {{Text("--save"), Text("out.txt")}, ExplainRequest::OwnFolder, nullptr, "out.txt"},
         {{Text("--save"), Text("out.txt"), Text("D:\\launcher.exe")},
@@ -137,7 +134,7 @@ TEST(ExplainArguments, TellWhatWasAskedAndRefuseWhatTheLauncherCouldNotBeGiven)
 // FILE keeps every character, also those the ANSI code page cannot write.
 TEST(ExplainArguments, KeepsTheSaveFileAsWindowsHoldsIt)
 {
-    const ArgumentText arguments[] = {Text("--save"), {"C:\\?\\x.txt", 10, L"C:\\\u0434\u0438\u0441\u043A\\x.txt"}};
+    const ArgumentText arguments[] = {Text("--save"), {"C:\\?\\x.txt", L"C:\\\u0434\u0438\u0441\u043A\\x.txt"}};
     const ExplainArguments parsed = ParseExplainArguments(2, arguments);
     EXPECT_EQ(ExplainRequest::OwnFolder, parsed.request);
     ASSERT_NE(nullptr, parsed.saveFile);

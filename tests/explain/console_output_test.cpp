@@ -3,7 +3,6 @@
 #include "explain/output/text_lines.h"
 
 #include "tests/support/fake_console.h"
-#include "tests/support/fake_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -13,75 +12,104 @@
 
 namespace {
 
-// "D:\Диск\" in code page 1251, and "D:\ソフト\" in code page 932, whose
-// second byte of ソ is 0x5C, the backslash.
-const std::string kRussianFolder = "D:\\\xC4\xE8\xF1\xEA\\";
-const std::string kJapaneseFolder = "D:\\\x83\x5C\x83\x74\x83\x67\\";
-
-LeadByteSet LeadBytesOf(UINT codePage)
-{
-    FakeWindows windows;
-    return LeadBytesForCodePage(windows.Services(), codePage);
-}
+// "D:\Диск\", "D:\ソフト\" and "D:\Δίσκος\" as the text holds them: UTF-8.
+const std::string kRussianFolder = "D:\\Диск\\";
+const std::string kJapaneseFolder = "D:\\ソフト\\";
+const std::string kGreekFolder = "D:\\Δίσκος\\";
 
 void Write(FakeConsole& fake, UINT codePage, const std::string& text)
 {
     fake.ansiCodePage = codePage;
     const ConsoleServices console = fake.Services();
     StandardOutput out = OpenStandardOutput(console, STD_OUTPUT_HANDLE);
-    WriteOutputText(out, LeadBytesOf(codePage), text.c_str());
+    WriteOutputText(out, text.c_str());
 }
 
-struct ScreenCase {
-    UINT codePage;
-    std::string ansi;
-    std::wstring shown;
-};
-
-// What the console shows is each character of the ANSI text, never its bytes
-// in the console's own code page.
+// What the console shows is each character of the text, whatever the ANSI
+// code page: it takes UTF-16, never bytes in its own code page.
 TEST(ConsoleOutput, ShowsEveryCharacterOnAConsole)
 {
-    const ScreenCase cases[] = {
-        {1251, "Folder:          " + kRussianFolder + "\n", Utf16("Folder:          D:\\Диск\\\r\n")},
-        {932, "Folder:          " + kJapaneseFolder + "\n", Utf16("Folder:          D:\\ソフト\\\r\n")},
-        {1252,
-         "C:\\Daten\\\xDC"
-         "bersicht\n\nend\n",
-         Utf16("C:\\Daten\\Übersicht\r\n\r\nend\r\n")},
+    const std::string texts[] = {
+        "Folder:          " + kRussianFolder + "\n",
+        "Folder:          " + kJapaneseFolder + "\n",
+        "Folder:          " + kGreekFolder + "\n\nend\n",
+        "a character beyond 16 bits: \xF0\x9F\x98\x80\n",
     };
-    for (const ScreenCase& c : cases) {
-        SCOPED_TRACE(c.codePage);
-        FakeConsole fake;
-        Write(fake, c.codePage, c.ansi);
-        EXPECT_EQ(c.shown, fake.screen);
-        EXPECT_EQ("", fake.consoleBytes);
-        EXPECT_EQ("", fake.output);
+    for (const std::string& text : texts) {
+        for (UINT codePage : {1252u, 1251u, 932u, CP_UTF8}) {
+            SCOPED_TRACE(text + " in code page " + std::to_string(codePage));
+            FakeConsole fake;
+            Write(fake, codePage, text);
+            std::wstring shown;
+            for (wchar_t c : Utf16(text)) {
+                shown += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
+            }
+            EXPECT_EQ(shown, fake.screen);
+            EXPECT_EQ("", fake.consoleBytes);
+            EXPECT_EQ("", fake.output);
+        }
     }
 }
 
-// Redirected, the bytes are the ANSI bytes with CR LF line ends, as the C
-// runtime's text mode wrote them; nothing reaches the console.
-TEST(ConsoleOutput, KeepsTheAnsiBytesWhenRedirected)
+struct RedirectedCase {
+    const char* what;
+    UINT codePage;
+    std::string text;
+    std::string bytes;
+};
+
+// Redirected, each line goes out in the ANSI code page with CR LF: every
+// character the code page writes exactly as itself, every other one as
+// \u+XXXX, never as a look-alike or a question mark.
+TEST(ConsoleOutput, WritesTheAnsiCodePageWithCodePointsWhenRedirected)
+{
+    const RedirectedCase cases[] = {
+        {"Cyrillic in its code page", 1251, "Folder:          " + kRussianFolder + "\n\nlast\n",
+         "Folder:          D:\\\xC4\xE8\xF1\xEA\\\r\n\r\nlast\r\n"},
+        {"double-byte, a second byte that is a backslash", 932, kJapaneseFolder + "\n",
+         "D:\\\x83\x5C\x83\x74\x83\x67\\\r\n"},
+        {"Greek, which code page 1252 lacks", 1252, kGreekFolder + "\n",
+         "D:\\\\u+0394\\u+03AF\\u+03C3\\u+03BA\\u+03BF\\u+03C2\\\r\n"},
+        {"a letter with a best-fit look-alike is not written as that", 1252, "\xC4\x8D\n", "\\u+010D\r\n"},
+        {"a question mark of its own stays one", 1252, "?\xC3\xBC\n", "?\xFC\r\n"},
+        {"a character beyond 16 bits is one code point", 1252, "\xF0\x9F\x98\x80\n", "\\u+1F600\r\n"},
+        {"UTF-8 as the ANSI code page writes every character", CP_UTF8, kGreekFolder + "\n", kGreekFolder + "\r\n"},
+    };
+    for (const RedirectedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeConsole fake;
+        fake.outputIsConsole = false;
+        Write(fake, c.codePage, c.text);
+        EXPECT_EQ(c.bytes, fake.output);
+        EXPECT_EQ(L"", fake.screen);
+        EXPECT_EQ("", fake.consoleBytes);
+    }
+}
+
+// Where Windows will not convert a character at all, it is still told by its
+// code point, and ASCII, the same in every ANSI code page, is written as it is.
+TEST(ConsoleOutput, ACharacterWindowsWillNotConvertIsWrittenAsItsCodePoint)
 {
     FakeConsole fake;
     fake.outputIsConsole = false;
-    Write(fake, 1251, "Folder:          " + kRussianFolder + "\n\nlast\n");
-    EXPECT_EQ("Folder:          " + kRussianFolder + "\r\n\r\nlast\r\n", fake.output);
-    EXPECT_EQ(L"", fake.screen);
-    EXPECT_EQ("", fake.consoleBytes);
+    fake.failingService = "WideCharToMultiByte";
+    fake.failingOccurrence = -1;
+    Write(fake, 1251, "D:\\\xD0\x94\n");
+    EXPECT_EQ("D:\\\\u+0414\r\n", fake.output);
 }
 
-// A line longer than the line buffer is cut after a whole character, so a
-// double-byte character at the cut is converted whole.
-TEST(ConsoleOutput, NeverSplitsADoubleByteCharacterOfALongLine)
+// A line longer than the line buffer is cut after a whole UTF-8 character,
+// so a character at the cut is converted whole.
+TEST(ConsoleOutput, NeverSplitsAUtf8CharacterOfALongLine)
 {
-    for (std::size_t before : {kLongestLine - 1, kLongestLine - 2, kLongestLine}) {
-        SCOPED_TRACE(before);
-        const std::string text = std::string(before, 'a') + "\x83\x5C" + std::string(10, 'b') + "\n";
-        FakeConsole fake;
-        Write(fake, 932, text);
-        EXPECT_EQ(FromCodePage(932, text.substr(0, text.size() - 1)) + L"\r\n", fake.screen);
+    for (const std::string character : {"\xD0\x94", "\xE3\x82\xBD", "\xF0\x9F\x98\x80"}) {
+        for (std::size_t before = kLongestLine - 3; before <= kLongestLine; ++before) {
+            SCOPED_TRACE(std::to_string(character.size()) + " bytes after " + std::to_string(before));
+            const std::string text = std::string(before, 'a') + character + std::string(10, 'b') + "\n";
+            FakeConsole fake;
+            Write(fake, 1252, text);
+            EXPECT_EQ(Utf16(text.substr(0, text.size() - 1)) + L"\r\n", fake.screen);
+        }
     }
 }
 
@@ -155,7 +183,7 @@ TEST(ConsoleOutput, WritesWhatWindowsTakesAndStopsAtTheFirstRefusal)
         fake.outputIsConsole = false;
         fake.redirectedTakesAtMost = 3;
         Write(fake, 1251, kRussianFolder + "\nnext\n");
-        EXPECT_EQ(kRussianFolder + "\r\nnext\r\n", fake.output);
+        EXPECT_EQ("D:\\\xC4\xE8\xF1\xEA\\\r\nnext\r\n", fake.output);
     }
     {
         SCOPED_TRACE("no standard output");
@@ -206,7 +234,7 @@ TEST(ConsoleOutput, WritesWhatWindowsTakesAndStopsAtTheFirstRefusal)
     }
 }
 
-// Bytes the code page cannot read as text never reach the console as something else.
+// Text Windows will not read as UTF-8 never reaches the console as something else.
 TEST(ConsoleOutput, ALineThatCannotBeConvertedEndsTheOutput)
 {
     FakeConsole fake;
@@ -293,46 +321,50 @@ void KeepPart(void*, const char* bytes, std::size_t length, bool ended)
 }
 
 // A line longer than the buffer is handed on in parts cut after a whole
-// character; what is left without a line end is handed on at the finish,
-// and the next text starts afresh.
+// UTF-8 character; what is left without a line end is handed on at the
+// finish, and the next text starts afresh.
 TEST(TextLines, CutsALongLineAfterAWholeCharacterAndFinishesWhatIsLeft)
 {
-    const LeadByteSet japanese = LeadBytesOf(932);
     const std::string fill(kLongestLine - 1, 'a');
+    const std::string pair = "\xD0\x94";
+    const std::string four = "\xF0\x9F\x98\x80";
     struct Case {
         const char* what;
         std::string text;
         std::vector<std::pair<std::string, bool>> parts;
     };
     const Case cases[] = {
-        {"a double-byte character across the end of the buffer",
-         fill + "\x83\x5C" + "b\n",
-         {{fill, false},
-          {"\x83\x5C"
-           "b",
-           true}}},
-        {"a double-byte character ending the buffer",
-         fill.substr(1) + "\x83\x5C" + "b\n",
-         {{fill.substr(1) + "\x83\x5C", false}, {"b", true}}},
-        {"a double-byte character first",
-         "\x83\x5C" + fill + "b\n",
-         {{"\x83\x5C" + fill.substr(1), false}, {"ab", true}}},
-        {"a full buffer of double-byte characters whose second byte is a lead byte too",
-         [] {
-             std::string pairs;
-             for (std::size_t i = 0; i < kLongestLine / 2; ++i) {
-                 pairs += "\x83\x83";
+        {"a two-byte character across the end of the buffer", fill + pair + "b\n", {{fill, false}, {pair + "b", true}}},
+        {"a two-byte character ending the buffer",
+         fill.substr(1) + pair + "b\n",
+         {{fill.substr(1) + pair, false}, {"b", true}}},
+        {"a four-byte character across the end, three bytes in",
+         fill.substr(2) + four + "b\n",
+         {{fill.substr(2), false}, {four + "b", true}}},
+        {"a full buffer of four-byte characters",
+         [&] {
+             std::string text;
+             for (std::size_t i = 0; i < kLongestLine / 4; ++i) {
+                 text += four;
              }
-             return pairs + "b\n";
+             return text + "b\n";
          }(),
-         {{std::string(kLongestLine, '\x83'), false}, {"b", true}}},
+         {{[&] {
+               std::string text;
+               for (std::size_t i = 0; i < kLongestLine / 4; ++i) {
+                   text += four;
+               }
+               return text;
+           }(),
+           false},
+          {"b", true}}},
         {"text left without a line end", "abc", {{"abc", false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         parts.clear();
         LineSink lines;
-        StartLines(lines, japanese, &KeepPart, nullptr);
+        StartLines(lines, &KeepPart, nullptr);
         Put(TextInto(lines), c.text.c_str());
         FinishLines(lines);
         EXPECT_EQ(c.parts, parts);
@@ -378,6 +410,74 @@ TEST(KeepOpen, WaitReadsALineLongerThanOneRead)
     StandardOutput out = OpenStandardOutput(console, STD_OUTPUT_HANDLE);
     WaitForEnter(console, out);
     EXPECT_EQ(fake.input.size(), fake.inputRead) << "two reads, the second holding the line end";
+}
+
+}  // namespace
+
+namespace {
+
+struct WrapCase {
+    const char* what;
+    SHORT columns;
+    std::string text;
+    std::string shown;  // rows ended by CR LF
+};
+
+// The console window's lines break between words, before the last column;
+// a line that begins with a padded label goes on at the value column; a word
+// longer than a row is cut between characters; redirected, nothing wraps.
+TEST(ConsoleOutput, WrapsLinesAtWordsToTheWindowWidth)
+{
+    const std::string label = "Reason:          ";  // padded to the value column
+    const WrapCase cases[] = {
+        {"fits one column short of the width", 11, "abcd efghi\n", "abcd efghi\r\n"},
+        {"as wide as the window: broken before the last word", 10, "abcd efghi\n", "abcd\r\nefghi\r\n"},
+        {"several breaks, the blanks at a break left out", 12, "one two three four five\n",
+         "one two\r\nthree four\r\nfive\r\n"},
+        {"a label's value goes on at the value column", 40,
+         label + "the launcher asks to start a program which does not exist\n",
+         label + "the launcher asks to\r\n" + std::string(17, ' ') + "start a program which\r\n" +
+             std::string(17, ' ') + "does not exist\r\n"},
+        {"a long word cut between characters", 12, "ab " + std::string(25, 'x') + "\n",
+         "ab xxxxxxxx\r\n" + std::string(11, 'x') + "\r\n" + std::string(6, 'x') + "\r\n"},
+        {"a long value after a label is cut, then indented", 40, label + std::string(30, 'p') + "\n",
+         label + std::string(22, 'p') + "\r\n" + std::string(17, ' ') + std::string(8, 'p') + "\r\n"},
+        {"a window too narrow to indent in", 30, label + std::string(20, 'p') + "\n",
+         "Reason:\r\n" + std::string(20, 'p') + "\r\n"},
+        {"a label without a colon is prose", 40, "Not a label      but text that runs on and on\n",
+         "Not a label      but text that runs on\r\nand on\r\n"},
+        {"wide characters take two columns", 8, "\xE3\x82\xBD\xE3\x82\xBD\xE3\x82\xBD \xE3\x82\xBD\n",
+         "\xE3\x82\xBD\xE3\x82\xBD\xE3\x82\xBD\r\n\xE3\x82\xBD\r\n"},
+        {"a character beyond 16 bits is never split", 4, "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\n",
+         "\xF0\x9F\x98\x80\r\n\xF0\x9F\x98\x80\r\n"},
+        {"a label with leading blanks goes on at the value column too", 40,
+         "  AppName:       \"C:\\Program Files\\app.exe\"\n",
+         "  AppName:       \"C:\\Program\r\n" + std::string(17, ' ') + "Files\\app.exe\"\r\n"},
+        {"the label of entries not shown", 40, "...              63 more entries visited\n",
+         "...              63 more entries\r\n" + std::string(17, ' ') + "visited\r\n"},
+        {"dots that are not that label are prose", 40, "a..              63 more entries visited\n",
+         "a..              63 more entries\r\nvisited\r\n"},
+        {"a narrow character beyond 16 bits takes one column", 4, "\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E\n",
+         "\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E\r\n"},
+        {"an empty line", 10, "\n", "\r\n"},
+        {"no width: no wrapping", 0, "one two three four five\n", "one two three four five\r\n"},
+    };
+    for (const WrapCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeConsole fake;
+        fake.windowColumns = c.columns;
+        Write(fake, 1252, c.text);
+        EXPECT_EQ(Utf16(c.shown), fake.screen);
+        FakeConsole redirected;
+        redirected.windowColumns = c.columns;
+        redirected.outputIsConsole = false;
+        Write(redirected, CP_UTF8, c.text);
+        std::string whole;
+        for (char ch : c.text) {
+            whole += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        }
+        EXPECT_EQ(whole, redirected.output) << "a redirected output keeps whole lines";
+    }
 }
 
 }  // namespace

@@ -609,6 +609,12 @@ TEST(Explanation, ReadsAsAWhole)
 In short:        Pictavera is not installed on this machine; the launcher starts the disc's installer.
 What to do:      Let the installer run: it installs Pictavera.
 
+Date:            2026-12-13 14:05 (this machine's clock)
+Windows:         Windows 7 Service Pack 1, 32-bit
+Language:        English (United States) (Windows' display language)
+This program:    release 2.0.24.5
+Launcher:        release 2.0.24.5
+
 For the publisher and developers: the launcher's own run, with every start held back
 Windows version: 6.0 build 6002
 Installer start: as a command line, since 6.0 build 6002 is older than Windows 7 (the shell would be used with major version 7 or more, or as e.g. 6.1 build 7000)
@@ -640,6 +646,12 @@ Working folder:  (not set)
 In short:        Pictavera 2.0.24.0 is installed in E:\Účty\Pictavera.exe; the launcher starts it.
 What to do:      Nothing needs to change: double-clicking the launcher starts the installed Pictavera.
 
+Date:            2026-12-13 14:05 (this machine's clock)
+Windows:         Windows 7 Service Pack 1, 32-bit
+Language:        English (United States) (Windows' display language)
+This program:    release 2.0.24.5
+Launcher:        release 2.0.24.5
+
 For the publisher and developers: the launcher's own run, with every start held back
 Windows version: not asked: the run did not come to the installer
 ANSI code page:  1252, single-byte
@@ -670,6 +682,12 @@ Working folder:  (not set)
 In short:        Pictavera is not installed on this machine; the launcher starts the disc's installer.
 What to do:      Let the installer run: it installs Pictavera.
 
+Date:            2026-12-13 14:05 (this machine's clock)
+Windows:         Windows 7 Service Pack 1, 32-bit
+Language:        English (United States) (Windows' display language)
+This program:    release 2.0.24.5
+Launcher:        release 2.0.24.5
+
 For the publisher and developers: the launcher's own run, with every start held back
 Windows version: 5.1 build 2600
 Installer start: as a command line, since 5.1 build 2600 is older than Windows 7 (the shell would be used with major version 7 or more, or as e.g. 6.1 build 7000)
@@ -692,6 +710,12 @@ Working folder:  (not set)
          std::string(R"(Pictavera launcher: what it does on this machine, and why
 In short:        The launcher is in a folder whose path is too long for it to find the installer beside it, so nothing starts.
 What to do:      Copy the whole disc or download to a folder with a short path, such as C:\Pictavera, and start launcher.exe there.
+
+Date:            2026-12-13 14:05 (this machine's clock)
+Windows:         Windows 7 Service Pack 1, 32-bit
+Language:        English (United States) (Windows' display language)
+This program:    release 2.0.24.5
+Launcher:        release 2.0.24.5
 
 For the publisher and developers: the launcher's own run, with every start held back
 Windows version: not asked: the run did not come to the installer
@@ -749,10 +773,11 @@ TEST(Explanation, SaysTheShellWasAskedForConsentWhenARunTellsIt)
     run->installer = Outcome::InstallerConsentAsked;
     run->installerCode = ERROR_ELEVATION_REQUIRED;
     std::string text;
-    WriteExplanation(*run, TextSink{[](void* target, const char* bytes, std::size_t length) {
-                                        static_cast<std::string*>(target)->append(bytes, length);
-                                    },
-                                    &text});
+    WriteExplanation(*run, ExampleMachine(),
+                     TextSink{[](void* target, const char* bytes, std::size_t length) {
+                                  static_cast<std::string*>(target)->append(bytes, length);
+                              },
+                              &text});
     EXPECT_EQ(
         "D:\\Pictavera\\Setup.exe, asked of the shell once more, which asks the user's consent: Windows refused the "
         "command line (elevation required, code 740), as Vista does for an installer",

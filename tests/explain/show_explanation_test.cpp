@@ -3,9 +3,11 @@
 #include "explain/output/text_lines.h"
 #include "explain/run/explain_run.h"
 #include "explain/text/explanation.h"
+#include "explain/text/machine_words.h"
 
 #include "tests/support/explained.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/fake_machine.h"
 #include "tests/support/fake_windows.h"
 
 #include <gtest/gtest.h>
@@ -19,40 +21,50 @@ namespace {
 struct Machine {
     FakeWindows windows;
     FakeConsole console;
+    FakeMachine machine;
+    MachineFacts facts = {};
     std::unique_ptr<RunAccount> run = std::make_unique<RunAccount>();
-    std::string ansiText;  // the explanation as WriteExplanation gives it
+    // The explanation as WriteExplanation gives it: UTF-8.
+    std::string text;
 
     Machine()
     {
+        const std::wstring ownPath = Utf16("D:\\Диск\\launcher-explain.exe");
+        const std::wstring launcherPath = Utf16("D:\\Диск\\launcher.exe");
+        machine.AddOurs(ownPath, 2, 0, 24, 5);
+        machine.AddOurs(launcherPath, 2, 0, 24, 5);
+        GatherMachineFacts(machine.Services(), {ownPath.c_str(), launcherPath.c_str(), false, false}, facts);
         windows.ansiCodePage = 1251;
         console.ansiCodePage = 1251;
         windows.modulePath = "D:\\\xC4\xE8\xF1\xEA\\launcher.exe";
         windows.files[windows.modulePath] = FakeFile{};
         windows.files["D:\\\xC4\xE8\xF1\xEA\\Pictavera\\Setup.exe"] = FakeFile{};
         ExplainRun(windows.Services(), FakePrograms(), windows.Module(), *run);
-        WriteExplanation(*run, TextSink{&Collect, &ansiText});
+        WriteExplanation(*run, facts, TextSink{&Collect, &text});
     }
 
-    int Show(const wchar_t* saveFile = nullptr, const char* givenPath = nullptr)
+    int Show(const wchar_t* saveFile = nullptr, const wchar_t* givenPath = nullptr)
     {
         const ConsoleServices services = console.Services();
-        return ShowExplanation(services, *run, {saveFile, "D:\\\xC4\xE8\xF1\xEA\\launcher-explain.exe", givenPath});
+        const std::wstring ownPath = Utf16("D:\\Диск\\launcher-explain.exe");
+        return ShowExplanation(services, *run, {saveFile, ownPath.c_str(), givenPath, &facts});
     }
 
     // The explanation as the console shows it, line ends CR LF.
     std::wstring Shown() const
     {
-        std::wstring text;
-        for (wchar_t c : FromCodePage(1251, ansiText)) {
-            text += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
+        std::wstring shown;
+        for (wchar_t c : Utf16(text)) {
+            shown += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
         }
-        return text;
+        return shown;
     }
 
     std::string Redirected() const
     {
+        // Every character of it is one code page 1251 writes.
         std::string bytes;
-        for (char c : ansiText) {
+        for (char c : WriteInCodePage(CodePageModel{1251, {}}, Utf16(text), false).bytes) {
             bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
         }
         return bytes;
@@ -82,26 +94,119 @@ std::string Utf8(const std::wstring& text)
     return bytes;
 }
 
-TEST(ShowExplanation, DoubleClickedShowsTheTextExactlyThenHowToKeepItAndWaits)
+const char kSaveKeyPrompt[] = "\r\nPress S to save this text to your Desktop, or Enter to close.\r\n";
+const std::wstring kDesktopFile = L"C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation 2026-12-13 14.05.txt";
+
+// Double-clicked, the window ends with the save key's prompt; Enter closes it
+// at once, and the console's line mode is off for the key and back on after.
+TEST(ShowExplanation, DoubleClickedEndsWithTheSaveKeyAndEnterCloses)
 {
     Machine m;
     m.console.input = "\r\n";
     EXPECT_EQ(0, m.Show());
-    EXPECT_EQ(m.Shown() + Utf16("\r\nTo keep this text in a file to send to support, run from a command prompt:\r\n"
-                                "    \"D:\\Диск\\launcher-explain.exe\" --save explanation.txt\r\n"
-                                "Press Enter to close this window.\r\n"),
-              m.console.screen);
+    EXPECT_EQ(m.Shown() + Utf16(kSaveKeyPrompt), m.console.screen);
     EXPECT_NE(std::wstring::npos, m.console.screen.find(Utf16("Would start:     D:\\Диск\\Pictavera\\Setup.exe")));
-    EXPECT_EQ(2u, m.console.inputRead);
+    EXPECT_EQ(1u, m.console.inputRead) << "one key";
+    ASSERT_EQ(2u, m.console.inputModes.size());
+    EXPECT_EQ(0u, m.console.inputModes[0] & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+    EXPECT_NE(0u, m.console.inputModes[0] & ENABLE_PROCESSED_INPUT) << "Ctrl+C still ends it";
+    EXPECT_EQ(0x1F7u, m.console.inputModes[1]) << "the mode is given back";
+    EXPECT_TRUE(m.console.files.empty());
 }
 
-TEST(ShowExplanation, TheClosingCommandKeepsAGivenPath)
+// S saves the text that was shown on the desktop Windows names, under a
+// name with the date and time, says where, and waits for Enter; other keys
+// are passed over, and a lower-case s does as well.
+TEST(ShowExplanation, TheSaveKeyPutsTheSameTextOnTheDesktop)
+{
+    for (const char* keys : {"s\r\n", "xS\r\n"}) {
+        SCOPED_TRACE(keys);
+        Machine m;
+        m.console.input = keys;
+        EXPECT_EQ(0, m.Show());
+        ASSERT_EQ(1u, m.console.files.size());
+        EXPECT_EQ("\xEF\xBB\xBF" + Utf8(m.Shown()), m.console.files[kDesktopFile]);
+        EXPECT_EQ(
+            m.Shown() + Utf16(kSaveKeyPrompt) +
+                Utf16("This text is saved in C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation "
+                      "2026-12-13 14.05.txt, a file to send to support.\r\nPress Enter to close this window.\r\n"),
+            m.console.screen);
+        EXPECT_EQ(std::string(keys).size(), m.console.inputRead) << "up to the Enter after it";
+        EXPECT_EQ(0, m.console.openFiles);
+    }
+}
+
+// A file of that name is never replaced: the next free number is taken.
+TEST(ShowExplanation, TheSaveKeyNeverReplacesAFile)
 {
     Machine m;
-    m.Show(nullptr, "E:\\launcher.exe");
-    EXPECT_NE(std::wstring::npos,
-              m.console.screen.find(
-                  Utf16("\"D:\\Диск\\launcher-explain.exe\" --save explanation.txt \"E:\\launcher.exe\"\r\n")));
+    m.console.input = "s\r\n";
+    const std::wstring base = L"C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation 2026-12-13 14.05";
+    m.console.files[base + L".txt"] = "first";
+    m.console.files[base + L" (2).txt"] = "second";
+    EXPECT_EQ(0, m.Show());
+    EXPECT_EQ("first", m.console.files[base + L".txt"]);
+    EXPECT_EQ("second", m.console.files[base + L" (2).txt"]);
+    EXPECT_EQ("\xEF\xBB\xBF" + Utf8(m.Shown()), m.console.files[base + L" (3).txt"]);
+    EXPECT_EQ(3u, m.console.files.size()) << "no partial file left";
+    EXPECT_NE(std::wstring::npos, m.console.screen.find(L"explanation 2026-12-13 14.05 (3).txt, a file to send"));
+}
+
+struct DesktopRefusal {
+    const char* what;
+    void (*setUp)(FakeConsole&);
+    std::string why;
+};
+
+// Where the text cannot be saved, the window says why, in Windows' words,
+// and where else it can go; nothing is left on the desktop.
+TEST(ShowExplanation, TheSaveKeySaysWhyItCouldNotSaveAndWhereElse)
+{
+    const DesktopRefusal cases[] = {
+        {"a read-only desktop", [](FakeConsole& c) { c.readOnlyFolders.insert(L"C:\\Users\\Ann\\Desktop"); },
+         "the explanation was not saved to C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation 2026-12-13 "
+         "14.05.txt: access denied, code 5"},
+        {"a desktop folder that is gone", [](FakeConsole& c) { c.folders.erase(L"C:\\Users\\Ann\\Desktop"); },
+         "the explanation was not saved to C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation 2026-12-13 "
+         "14.05.txt: the folder does not exist, code 3"},
+        {"no desktop folder named", [](FakeConsole& c) { c.desktopAnswer = static_cast<HRESULT>(0x80004005L); },
+         "Windows did not name the Desktop folder: error, code 0x80004005"},
+        {"a disk full", [](FakeConsole& c) { c.diskFullAt = 100; },
+         "the explanation was not saved to C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation 2026-12-13 "
+         "14.05.txt: the disk is full, code 112"},
+    };
+    for (const DesktopRefusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine m;
+        m.console.input = "s\r\n";
+        c.setUp(m.console);
+        EXPECT_EQ(0, m.Show());
+        EXPECT_EQ(m.Shown() + Utf16(kSaveKeyPrompt) +
+                      Utf16("This text could not be saved to your Desktop: " + c.why +
+                            ".\r\nTo keep it, copy it from this window (click the icon "
+                            "at the top left of the window, then Edit, Select All, and "
+                            "press Enter), or run from a command prompt:\r\n"
+                            "    \"D:\\Диск\\launcher-explain.exe\" --save "
+                            "explanation.txt\r\nPress Enter to close this window.\r\n"),
+                  m.console.screen);
+        EXPECT_TRUE(m.console.files.empty());
+        EXPECT_EQ(0, m.console.openFiles);
+    }
+}
+
+// With its input from a file or a pipe no single key can be read: the old
+// ending, the command for a prompt with the paths as the user sees them.
+TEST(ShowExplanation, WithItsInputRedirectedTheClosingLinesGiveTheCommand)
+{
+    Machine m;
+    m.console.inputIsConsole = false;
+    m.console.input = "\r\n";
+    EXPECT_EQ(0, m.Show(nullptr, Utf16("E:\\Δίσκος\\launcher.exe").c_str()));
+    EXPECT_EQ(m.Shown() + Utf16("\r\nTo keep this text in a file to send to support, run from a command prompt:\r\n"
+                                "    \"D:\\Диск\\launcher-explain.exe\" --save explanation.txt "
+                                "\"E:\\Δίσκος\\launcher.exe\"\r\nPress Enter to close this window.\r\n"),
+              m.console.screen);
+    EXPECT_EQ(2u, m.console.inputRead);
 }
 
 TEST(ShowExplanation, FromAPromptEndsWithTheVerdictAndDoesNotWait)
@@ -173,13 +278,6 @@ TEST(ShowExplanation, SaysWhyAFileIsNotSavedAndLeavesNoPartOfIt)
          "launcher-explain: the explanation was not saved to C:\\work\\e.txt: the disk is full, code 112\r\n"},
         {"the byte-order mark refused", [](FakeConsole& c) { c.failingService = "WriteFile"; }, L"C:\\work\\e.txt",
          "launcher-explain: the explanation was not saved to C:\\work\\e.txt: access denied, code 5\r\n"},
-        {"a line that cannot be converted",
-         [](FakeConsole& c) {
-             c.failingService = "WideCharToMultiByte";
-             c.failingError = 1113;  // ERROR_NO_UNICODE_TRANSLATION
-         },
-         L"C:\\work\\e.txt",
-         "launcher-explain: the explanation was not saved to C:\\work\\e.txt: error, code 1113\r\n"},
         {"flushing refused", [](FakeConsole& c) { c.failingService = "FlushFileBuffers"; }, L"C:\\work\\e.txt",
          "launcher-explain: the explanation was not saved to C:\\work\\e.txt: access denied, code 5\r\n"},
         {"closing refused", [](FakeConsole& c) { c.failingService = "CloseHandle"; }, L"C:\\work\\e.txt",
@@ -285,11 +383,9 @@ TEST(ShowExplanation, DoubleClickedWithARefusedSaveShowsWhyAndWaits)
     EXPECT_EQ(1, m.Show(L"C:\\nowhere\\e.txt"));
     const std::wstring tail = Utf16(
         "launcher-explain: the explanation was not saved to C:\\nowhere\\e.txt: the folder does not exist, code "
-        "3\r\n\r\nTo keep this text in a file to send to support, run from a command prompt:\r\n"
-        "    \"D:\\Диск\\launcher-explain.exe\" --save explanation.txt\r\n"
-        "Press Enter to close this window.\r\n");
-    EXPECT_EQ(m.Shown() + tail, m.console.screen);
-    EXPECT_EQ(2u, m.console.inputRead);
+        "3\r\n");
+    EXPECT_EQ(m.Shown() + tail + Utf16(kSaveKeyPrompt), m.console.screen);
+    EXPECT_EQ(1u, m.console.inputRead);
 }
 
 TEST(EndWithMessage, WaitsOnlyWhenAloneAndReturnsTheExitCode)
@@ -327,19 +423,18 @@ TEST(SavedText, SavesEveryLineWholeAndStopsAtTheFirstRefusal)
         EXPECT_TRUE(FinishSaving(saved));
         EXPECT_EQ("\xEF\xBB\xBFy\r\n" + longest + "\r\n\r\n", console.files[L"C:\\work\\e.txt"]);
     }
-    for (const char* refused : {"WriteFile", "WideCharToMultiByte"}) {
-        SCOPED_TRACE(refused);
+    {
+        SCOPED_TRACE("a write refused");
         FakeConsole console;
-        console.failingService = refused;
-        console.failingOccurrence = refused == std::string("WriteFile") ? 1 : 0;
+        console.failingService = "WriteFile";
+        console.failingOccurrence = 1;
         const ConsoleServices services = console.Services();
         SavedText saved;
         BeginSaving(saved, services, L"C:\\work\\e.txt");
         SaveLine(&saved, "first", 5, true);
         SaveLine(&saved, "second", 6, true);
         EXPECT_FALSE(FinishSaving(saved));
-        EXPECT_EQ(refused == std::string("WriteFile") ? 2 : 1, console.callCounts["WriteFile"])
-            << "nothing is written after the first refusal";
+        EXPECT_EQ(2, console.callCounts["WriteFile"]) << "nothing is written after the first refusal";
         EXPECT_TRUE(console.files.empty());
     }
 }
@@ -348,11 +443,12 @@ TEST(SavedText, SavesEveryLineWholeAndStopsAtTheFirstRefusal)
 // the path cannot be given.
 TEST(ShowExplanation, TheClosingCommandNamesThisProgramWithoutAPath)
 {
-    for (const char* ownPath : {static_cast<const char*>(nullptr), ""}) {
+    for (const wchar_t* ownPath : {static_cast<const wchar_t*>(nullptr), L""}) {
         Machine m;
+        m.console.inputIsConsole = false;
         m.console.input = "\r\n";
         const ConsoleServices services = m.console.Services();
-        ShowExplanation(services, *m.run, {nullptr, ownPath, nullptr});
+        ShowExplanation(services, *m.run, {nullptr, ownPath, nullptr, &m.facts});
         EXPECT_NE(std::wstring::npos, m.console.screen.find(L"    \"launcher-explain.exe\" --save explanation.txt\r\n"))
             << (ownPath == nullptr ? "none" : "empty");
     }
@@ -362,9 +458,9 @@ TEST(ShowExplanation, TheClosingCommandNamesThisProgramWithoutAPath)
 
 namespace {
 
-// A save name is written in the console's code page piece by piece: a piece
-// of double-byte characters takes two bytes each, and a piece that cannot be
-// converted ends the name there rather than leaving a gap.
+// A save name is written to a redirected standard error in the ANSI code page
+// piece by piece: a piece of double-byte characters takes two bytes each, and
+// a character Windows will not convert is told by its code point.
 TEST(ShowExplanation, NamesAFileInPiecesOfWholeCharacters)
 {
     const std::wstring folder = L"C:\\nowhere\\";
@@ -386,14 +482,16 @@ TEST(ShowExplanation, NamesAFileInPiecesOfWholeCharacters)
                   m.console.error);
     }
     {
-        SCOPED_TRACE("the first piece refused");
+        SCOPED_TRACE("every conversion refused");
         Machine m;
         m.console.outputIsConsole = false;
         m.console.errorIsConsole = false;
         m.console.failingService = "WideCharToMultiByte";
-        const std::wstring name = folder + std::wstring(300, L'x');
+        m.console.failingOccurrence = -1;
+        const std::wstring name = folder + std::wstring(300, L'x') + L"\u0414";
         EXPECT_EQ(1, m.Show(name.c_str()));
-        EXPECT_EQ("launcher-explain: the explanation was not saved to : the folder does not exist, code 3\r\n",
+        EXPECT_EQ("launcher-explain: the explanation was not saved to C:\\nowhere\\" + std::string(300, 'x') +
+                      "\\u+0414: the folder does not exist, code 3\r\n",
                   m.console.error);
     }
 }

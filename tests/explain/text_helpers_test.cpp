@@ -4,6 +4,7 @@
 #include "explain/text/bounded_copy.h"
 #include "explain/text/gate_words.h"
 #include "explain/text/text_sink.h"
+#include "explain/text/utf8_text.h"
 #include "explain/text/wide_text.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,46 @@ TEST(GateWords, ReadsWhatWouldPassOffAnyRows)
         const DWORD version[] = {0, 0};
         EXPECT_EQ(c.words, Text([&](const TextSink& out) { PutWhatWouldPass(out, words, version); }));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Names as Windows holds them go into the text as UTF-8: a surrogate pair as
+// one character, a unit of a broken pair as U+FFFD, as Windows converts it.
+TEST(Utf8Text, PutsWideTextAsUtf8)
+{
+    const struct {
+        const char* what;
+        std::wstring wide;
+        std::string utf8;
+    } cases[] = {
+        {"ASCII", L"D:\\a", "D:\\a"},
+        {"two and three bytes", {wchar_t(0x394), wchar_t(0x30BD)}, "\xCE\x94\xE3\x82\xBD"},
+        {"a surrogate pair", {wchar_t(0xD83D), wchar_t(0xDE00)}, "\xF0\x9F\x98\x80"},
+        {"a high surrogate alone, at the end", {L'a', wchar_t(0xD83D)}, "a\xEF\xBF\xBD"},
+        {"a low surrogate alone",
+         {wchar_t(0xDE00), L'b'},
+         "\xEF\xBF\xBD"
+         "b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.utf8, Text([&](const TextSink& out) { PutWide(out, c.wide.data(), c.wide.size()); }));
+        EXPECT_EQ(c.utf8, Text([&](const TextSink& out) { PutWideText(out, c.wide.c_str()); }));
+    }
+    EXPECT_EQ("", Text([](const TextSink& out) { PutWideText(out, nullptr); }));
+}
+
+TEST(Utf8Text, CountsOnlyWholeCharacters)
+{
+    const std::string text = "a\xCE\x94\xF0\x9F\x98\x80";
+    const std::size_t whole[] = {0, 1, 1, 3, 3, 3, 3, 7};
+    for (std::size_t length = 0; length <= text.size(); ++length) {
+        EXPECT_EQ(whole[length], WholeUtf8(text.data(), length)) << length;
+    }
+    EXPECT_EQ(2u, WholeUtf8("\x80\xFF", 2)) << "bytes that begin no character count one each";
 }
 
 }  // namespace

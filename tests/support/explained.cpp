@@ -3,6 +3,7 @@
 #include "explain/run/explain_run.h"
 #include "explain/text/explanation.h"
 #include "tests/support/expect_tidy.h"
+#include "tests/support/fake_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,20 @@ std::size_t ReadFakeProgram(const WCHAR* path, unsigned char* bytes, std::size_t
 
 }  // namespace
 
+const MachineFacts& ExampleMachine()
+{
+    static const MachineFacts facts = [] {
+        FakeMachine machine;
+        machine.AddOurs(L"D:\\launcher-explain.exe", 2, 0, 24, 5);
+        machine.AddOurs(L"D:\\launcher.exe", 2, 0, 24, 5);
+        MachineFacts gathered = {};
+        GatherMachineFacts(machine.Services(), {L"D:\\launcher-explain.exe", L"D:\\launcher.exe", false, false},
+                           gathered);
+        return gathered;
+    }();
+    return facts;
+}
+
 ProgramReader FakePrograms()
 {
     return ProgramReader{&ReadFakeProgram, 9};
@@ -56,7 +71,7 @@ std::string Explain(FakeWindows& windows, DiscContents disc, const std::function
         inspect(*run);
     }
     std::string text;
-    WriteExplanation(*run, TextSink{&Collect, &text});
+    WriteExplanation(*run, ExampleMachine(), TextSink{&Collect, &text});
     EXPECT_EQ('\n', text.empty() ? '\0' : text.back()) << "the last line has its line end";
     return text;
 }

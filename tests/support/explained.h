@@ -2,6 +2,7 @@
 // and reading lines of the text it makes.
 #pragma once
 
+#include "explain/run/machine_facts.h"
 #include "explain/run/recorder.h"
 #include "explain/run/run_account.h"
 #include "tests/support/fake_windows.h"
@@ -10,6 +11,11 @@
 
 #include <string>
 #include <vector>
+
+// The machine of every explanation these tests make: Windows 7 Service Pack 1,
+// 32-bit, in English, on 2026-12-13 at 14:05, with both programs of release
+// 2.0.24.5 on drive D:.
+const MachineFacts& ExampleMachine();
 
 // What the explanation's held-back starts read of a program in the in-memory
 // Windows: a program for 32-bit Intel, or for the Itanium where the model says

@@ -1,5 +1,6 @@
 #include "tests/support/fake_code_pages.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -54,6 +55,8 @@ Table MakeTable(UINT codePage)
     } else if (codePage == 932) {
         add(L'ソ', "\x83\x5C");
         add(L'ア', "\x83\x41");
+        add(L'フ', "\x83\x74");
+        add(L'ト', "\x83\x67");
         add(L'表', "\x95\x5C");
         add(L'日', "\x93\xFA");
         // The Cyrillic alphabet is part of the Japanese code page: 0x8440 on
@@ -148,7 +151,8 @@ bool IsLowSurrogate(wchar_t unit)
 
 }  // namespace
 
-AnsiText WriteInCodePage(const CodePageModel& page, const std::wstring& wide, bool bestFit)
+AnsiText WriteInCodePage(const CodePageModel& page, const std::wstring& wide, bool bestFit,
+                         const std::string& defaultChar)
 {
     const Table& table = TableOf(page.codePage);
     AnsiText text;
@@ -176,7 +180,7 @@ AnsiText WriteInCodePage(const CodePageModel& page, const std::wstring& wide, bo
             text.bytes += lookAlike->second;
             text.exact = false;
         } else {
-            text.bytes += page.codePage == CP_UTF8 ? "\xEF\xBF\xBD" : "?";  // U+FFFD for a lone surrogate
+            text.bytes += page.codePage == CP_UTF8 ? "\xEF\xBF\xBD" : defaultChar;  // U+FFFD for a lone surrogate
             text.exact = false;
             text.usedDefault = true;
         }
@@ -222,6 +226,121 @@ std::wstring ReadInCodePage(const CodePageModel& page, const std::string& bytes)
         at += character.size();
     }
     return wide;
+}
+
+CodePageModel ModelOf(UINT codePage)
+{
+    CodePageModel page = {codePage, {}};
+    if (codePage == 932) {
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (lead <= 0x9F || lead >= 0xE0) {
+                page.leadBytes.insert(static_cast<unsigned char>(lead));
+            }
+        }
+    }
+    return page;
+}
+
+AnsiText WriteModelled(const CodePageModel& page, const std::wstring& wide, bool bestFit,
+                       const std::set<std::wstring>& unwritable, const std::string& defaultChar)
+{
+    if (unwritable.count(wide) != 0 && !wide.empty()) {
+        AnsiText text = WriteInCodePage(page, wide.substr(0, wide.size() - 1), bestFit, defaultChar);
+        text.bytes += defaultChar;
+        text.exact = false;
+        text.usedDefault = true;
+        return text;
+    }
+    return WriteInCodePage(page, wide, bestFit, defaultChar);
+}
+
+namespace {
+
+constexpr DWORD kInvalidParameter = 87;        // ERROR_INVALID_PARAMETER
+constexpr DWORD kInsufficientBuffer = 122;     // ERROR_INSUFFICIENT_BUFFER
+constexpr DWORD kInvalidFlags = 1004;          // ERROR_INVALID_FLAGS
+constexpr DWORD kNoUnicodeTranslation = 1113;  // ERROR_NO_UNICODE_TRANSLATION
+constexpr DWORD kErrorOnInvalidBytes = 0x08;   // MB_ERR_INVALID_CHARS
+constexpr DWORD kErrorOnInvalidUnits = 0x80;   // WC_ERR_INVALID_CHARS, for UTF-8 alone
+constexpr DWORD kReadingFlags = 0x0F;          // MB_PRECOMPOSED, MB_COMPOSITE, MB_USEGLYPHCHARS, MB_ERR_INVALID_CHARS
+
+// Hands `converted` to the caller's buffer as Windows does: the count
+// needed when `capacity` is 0, a refusal when it does not fit (what was
+// written then is undefined; the model writes what fits).
+template <typename Unit>
+int Answer(const std::basic_string<Unit>& converted, Unit* target, int capacity, DWORD& error)
+{
+    if (capacity == 0) {
+        return static_cast<int>(converted.size());
+    }
+    const std::size_t room = static_cast<std::size_t>(capacity);
+    std::copy_n(converted.begin(), std::min(room, converted.size()), target);
+    if (converted.size() > room) {
+        error = kInsufficientBuffer;
+        return 0;
+    }
+    return static_cast<int>(converted.size());
+}
+
+}  // namespace
+
+int ConvertToBytes(const CodePageModel& page, DWORD flags, LPCWSTR wide, int count, LPSTR bytes, int capacity,
+                   LPCSTR defaultChar, LPBOOL usedDefault, DWORD& error, const std::set<std::wstring>& unwritable)
+{
+    if (wide == nullptr || count == 0 || count < -1 || capacity < 0 || (bytes == nullptr && capacity > 0)) {
+        error = kInvalidParameter;
+        return 0;
+    }
+    // UTF-8 has no best-fit forms and no default character: Windows refuses
+    // to be asked for either.
+    if (page.codePage == CP_UTF8 &&
+        ((flags & ~kErrorOnInvalidUnits) != 0 || defaultChar != nullptr || usedDefault != nullptr)) {
+        error = kInvalidParameter;
+        return 0;
+    }
+    if ((flags & ~(WC_NO_BEST_FIT_CHARS | (page.codePage == CP_UTF8 ? kErrorOnInvalidUnits : 0))) != 0) {
+        error = kInvalidFlags;
+        return 0;
+    }
+    std::wstring text = count == -1 ? std::wstring(wide) : std::wstring(wide, static_cast<std::size_t>(count));
+    const AnsiText converted = WriteModelled(page, text, (flags & WC_NO_BEST_FIT_CHARS) == 0, unwritable,
+                                             defaultChar != nullptr ? std::string(1, defaultChar[0]) : "?");
+    if (page.codePage == CP_UTF8 && (flags & kErrorOnInvalidUnits) != 0 && converted.usedDefault) {
+        error = kNoUnicodeTranslation;
+        return 0;
+    }
+    std::string written = converted.bytes;
+    if (count == -1) {
+        written += '\0';
+    }
+    if (usedDefault != nullptr) {
+        *usedDefault = converted.usedDefault ? 1 : 0;
+    }
+    return Answer(written, bytes, capacity, error);
+}
+
+int ConvertToWide(const CodePageModel& page, DWORD flags, LPCSTR bytes, int count, LPWSTR wide, int capacity,
+                  DWORD& error)
+{
+    if (bytes == nullptr || count == 0 || count < -1 || capacity < 0 || (wide == nullptr && capacity > 0)) {
+        error = kInvalidParameter;
+        return 0;
+    }
+    if ((flags & ~(page.codePage == CP_UTF8 ? kErrorOnInvalidBytes : kReadingFlags)) != 0) {
+        error = kInvalidFlags;
+        return 0;
+    }
+    const std::string text = count == -1 ? std::string(bytes) : std::string(bytes, static_cast<std::size_t>(count));
+    std::wstring read = ReadInCodePage(page, text);
+    if ((flags & kErrorOnInvalidBytes) != 0 &&
+        std::any_of(read.begin(), read.end(), [](wchar_t unit) { return unit >= kRawByteBase; })) {
+        error = kNoUnicodeTranslation;
+        return 0;
+    }
+    if (count == -1) {
+        read += L'\0';
+    }
+    return Answer(read, wide, capacity, error);
 }
 
 std::string Utf8Of(const std::wstring& wide)

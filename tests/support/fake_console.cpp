@@ -1,8 +1,9 @@
 #include "tests/support/fake_console.h"
 
-#include <iconv.h>
+#include "tests/support/fake_code_pages.h"
 
-#include <cerrno>
+#include <algorithm>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -15,66 +16,9 @@ HANDLE const kInput = reinterpret_cast<HANDLE>(0x10);
 HANDLE const kOutput = reinterpret_cast<HANDLE>(0x11);
 HANDLE const kError = reinterpret_cast<HANDLE>(0x12);
 
-std::string IconvName(UINT codePage)
+CodePageModel Model(UINT codePage)
 {
-    if (codePage == CP_UTF8) {
-        return "UTF-8";
-    }
-    return "CP" + std::to_string(codePage);
-}
-
-UINT Resolve(UINT codePage)
-{
-    return codePage == CP_ACP ? FakeConsole::Current().ansiCodePage : codePage;
-}
-
-// Converts with iconv; a sequence it cannot convert becomes `substitute`.
-std::string Convert(const std::string& from, const std::string& to, const std::string& text,
-                    const std::string& substitute, std::size_t unit)
-{
-    iconv_t converter = iconv_open(to.c_str(), from.c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        return {};
-    }
-    std::string result;
-    std::string input = text;
-    char* in = input.data();
-    std::size_t inLeft = input.size();
-    while (inLeft > 0) {
-        char buffer[256];
-        char* out = buffer;
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t done = iconv(converter, &in, &inLeft, &out, &outLeft);
-        result.append(buffer, sizeof buffer - outLeft);
-        if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            result += substitute;
-            const std::size_t skip = inLeft < unit ? inLeft : unit;
-            in += skip;
-            inLeft -= skip;
-        }
-    }
-    iconv_close(converter);
-    return result;
-}
-
-std::string ToBytes(const std::wstring& wide)
-{
-    std::string bytes;
-    for (wchar_t unit : wide) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
-
-std::wstring FromBytes(const std::string& bytes)
-{
-    std::wstring wide;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        wide += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
-                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    }
-    return wide;
+    return ModelOf(codePage == CP_ACP ? FakeConsole::Current().ansiCodePage : codePage);
 }
 
 std::wstring FolderOf(const std::wstring& name)
@@ -135,8 +79,61 @@ BOOL WINAPI FakeGetConsoleMode(HANDLE console, LPDWORD mode)
     if (!IsConsole(console)) {
         return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
     }
-    *mode = 3;
+    *mode = console == kInput ? FakeConsole::Current().inputMode : 3;
     return 1;
+}
+
+BOOL WINAPI FakeSetConsoleMode(HANDLE console, DWORD mode)
+{
+    FakeConsole& c = FakeConsole::Current();
+    if (Injected("SetConsoleMode")) {
+        return 0;
+    }
+    if (console != kInput || !c.inputIsConsole) {
+        return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    }
+    c.inputMode = mode;
+    c.inputModes.push_back(mode);
+    return 1;
+}
+
+// The console's own read: a key at a time without line mode, a line with it.
+BOOL WINAPI FakeReadConsoleW(HANDLE console, LPVOID text, DWORD count, LPDWORD read, LPVOID)
+{
+    FakeConsole& c = FakeConsole::Current();
+    if (Injected("ReadConsoleW")) {
+        return 0;
+    }
+    if (console != kInput || !c.inputIsConsole || count == 0) {
+        return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    }
+    std::size_t end = c.input.size();
+    if ((c.inputMode & ENABLE_LINE_INPUT) == 0) {
+        end = c.inputRead < end ? c.inputRead + 1 : end;
+    } else if (c.input.find('\n', c.inputRead) != std::string::npos) {
+        end = c.input.find('\n', c.inputRead) + 1;
+    }
+    end = end - c.inputRead > count ? c.inputRead + count : end;
+    auto* units = static_cast<WCHAR*>(text);
+    for (std::size_t i = c.inputRead; i < end; ++i) {
+        units[i - c.inputRead] = static_cast<WCHAR>(static_cast<unsigned char>(c.input[i]));
+    }
+    *read = static_cast<DWORD>(end - c.inputRead);
+    c.inputRead = end;
+    return 1;
+}
+
+HRESULT WINAPI FakeSHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path)
+{
+    const FakeConsole& c = FakeConsole::Current();
+    constexpr int kDesktopFolder = 0x0010;  // CSIDL_DESKTOPDIRECTORY
+    if (folder != kDesktopFolder || c.desktopAnswer != S_OK) {
+        path[0] = 0;
+        return folder != kDesktopFolder ? static_cast<HRESULT>(0x80070057L) : c.desktopAnswer;
+    }
+    std::copy(c.desktop.begin(), c.desktop.end(), path);
+    path[c.desktop.size()] = 0;
+    return S_OK;
 }
 
 BOOL WINAPI FakeWriteConsoleW(HANDLE console, const VOID* text, DWORD count, LPDWORD written, LPVOID)
@@ -151,6 +148,19 @@ BOOL WINAPI FakeWriteConsoleW(HANDLE console, const VOID* text, DWORD count, LPD
     const DWORD taken = c.consoleTakesAtMost != 0 && count > c.consoleTakesAtMost ? c.consoleTakesAtMost : count;
     c.screen.append(static_cast<const wchar_t*>(text), taken);
     *written = taken;
+    return 1;
+}
+
+BOOL WINAPI FakeGetConsoleScreenBufferInfo(HANDLE console, PCONSOLE_SCREEN_BUFFER_INFO info)
+{
+    const FakeConsole& c = FakeConsole::Current();
+    if (!IsConsole(console) || console == kInput || c.windowColumns == 0) {
+        return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    }
+    *info = {};
+    info->dwSize = {c.windowColumns, 300};
+    // A window scrolled to the right shows the same number of columns.
+    info->srWindow = {4, 0, static_cast<SHORT>(4 + c.windowColumns - 1), 24};
     return 1;
 }
 
@@ -227,46 +237,23 @@ BOOL WINAPI FakeWriteFile(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD writte
     return taken == size ? 1 : Fail(static_cast<DWORD>(ERROR_DISK_FULL));
 }
 
-int WINAPI FakeMultiByteToWideChar(UINT codePage, DWORD, LPCSTR bytes, int size, LPWSTR wide, int capacity)
+// The same conversions as the in-memory Windows of the launcher, flags and all.
+int WINAPI FakeMultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR bytes, int size, LPWSTR wide, int capacity)
 {
     if (Injected("MultiByteToWideChar")) {
         return 0;
     }
-    if (bytes == nullptr || size == 0) {
-        return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
-    }
-    const std::string text = size < 0 ? std::string(bytes) + '\0' : std::string(bytes, static_cast<std::size_t>(size));
-    const std::wstring converted = FromBytes(Convert(IconvName(Resolve(codePage)), "UTF-16LE", text, "\xFB\x30", 1));
-    if (capacity == 0) {
-        return static_cast<int>(converted.size());
-    }
-    if (converted.size() > static_cast<std::size_t>(capacity)) {
-        return Fail(122);  // ERROR_INSUFFICIENT_BUFFER
-    }
-    std::memcpy(wide, converted.data(), converted.size() * sizeof(wchar_t));
-    return static_cast<int>(converted.size());
+    return ConvertToWide(Model(codePage), flags, bytes, size, wide, capacity, FakeConsole::Current().lastError);
 }
 
-int WINAPI FakeWideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int count, LPSTR bytes, int capacity, LPCSTR,
-                                   LPBOOL)
+int WINAPI FakeWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int count, LPSTR bytes, int capacity,
+                                   LPCSTR defaultChar, LPBOOL usedDefault)
 {
     if (Injected("WideCharToMultiByte")) {
         return 0;
     }
-    if (wide == nullptr || count == 0) {
-        return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
-    }
-    const std::wstring text =
-        count < 0 ? std::wstring(wide) + L'\0' : std::wstring(wide, static_cast<std::size_t>(count));
-    const std::string converted = Convert("UTF-16LE", IconvName(Resolve(codePage)), ToBytes(text), "?", 2);
-    if (capacity == 0) {
-        return static_cast<int>(converted.size());
-    }
-    if (converted.size() > static_cast<std::size_t>(capacity)) {
-        return Fail(122);  // ERROR_INSUFFICIENT_BUFFER
-    }
-    std::memcpy(bytes, converted.data(), converted.size());
-    return static_cast<int>(converted.size());
+    return ConvertToBytes(Model(codePage), flags, wide, count, bytes, capacity, defaultChar, usedDefault,
+                          FakeConsole::Current().lastError);
 }
 
 HANDLE WINAPI FakeCreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD,
@@ -405,7 +392,11 @@ ConsoleServices FakeConsole::Services() const
     console.GetStdHandle = &FakeGetStdHandle;
     console.GetConsoleMode = &FakeGetConsoleMode;
     console.WriteConsoleW = &FakeWriteConsoleW;
+    console.GetConsoleScreenBufferInfo = &FakeGetConsoleScreenBufferInfo;
     console.GetConsoleProcessList = &FakeGetConsoleProcessList;
+    console.SetConsoleMode = &FakeSetConsoleMode;
+    console.ReadConsoleW = &FakeReadConsoleW;
+    console.SHGetFolderPathW = &FakeSHGetFolderPathW;
     console.ReadFile = &FakeReadFile;
     console.WriteFile = &FakeWriteFile;
     console.MultiByteToWideChar = &FakeMultiByteToWideChar;
@@ -422,10 +413,10 @@ ConsoleServices FakeConsole::Services() const
 
 std::wstring Utf16(const std::string& utf8)
 {
-    return FromBytes(Convert("UTF-8", "UTF-16LE", utf8, "?", 1));
+    return ReadInCodePage(ModelOf(CP_UTF8), utf8);
 }
 
 std::wstring FromCodePage(UINT codePage, const std::string& text)
 {
-    return FromBytes(Convert(IconvName(codePage), "UTF-16LE", text, "\xFB\x30", 1));
+    return ReadInCodePage(ModelOf(codePage), text);
 }

@@ -4,7 +4,8 @@
 // processes on the console, what the console shows (UTF-16) and the bytes a
 // redirected handle receives, standard input read a line at a time as a
 // console in line mode gives it, conversions between an ANSI code page, UTF-16
-// and UTF-8 done as Windows does them (through iconv), and files in folders
+// and UTF-8 done by the same model of code pages as the launcher's in-memory
+// Windows (fake_code_pages.h), flags and all, and files in folders
 // that may be missing or read-only, with Windows' answer codes.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 class FakeConsole {
 public:
@@ -32,8 +34,17 @@ public:
     DWORD consoleProcesses = 1;
     // The most characters one WriteConsoleW call takes; 0 for no limit.
     DWORD consoleTakesAtMost = 0;
+    // The console window's width, as GetConsoleScreenBufferInfo tells it; 0
+    // makes the call fail (and the lines are not wrapped).
+    SHORT windowColumns = 0;
     std::string input;  // what standard input holds; Enter is "\r\n"
-    std::set<std::wstring> folders = {L"C:", L"C:\\work"};
+    // The console input's mode: in line mode (ENABLE_LINE_INPUT) a read
+    // answers with a whole line, without it with what is there, a key at a time.
+    DWORD inputMode = 0x1F7;
+    // The desktop folder as SHGetFolderPathW names it, and its answer.
+    std::wstring desktop = L"C:\\Users\\Ann\\Desktop";
+    HRESULT desktopAnswer = S_OK;
+    std::set<std::wstring> folders = {L"C:", L"C:\\work", L"C:\\Users\\Ann\\Desktop"};
     std::set<std::wstring> readOnlyFolders;
     std::map<std::wstring, std::string> files;  // contents by full name
     DWORD processId = 4242;
@@ -57,11 +68,12 @@ public:
     DWORD failingError = 5;  // ERROR_ACCESS_DENIED
 
     // --- What the program did --------------------------------------------------
-    std::wstring screen;        // every character written to the console, by either handle
-    std::string consoleBytes;   // bytes written to the console with WriteFile (shown in its code page)
-    std::string output;         // bytes written to a redirected standard output
-    std::string error;          // bytes written to a redirected standard error
-    std::size_t inputRead = 0;  // bytes of `input` read
+    std::wstring screen;            // every character written to the console, by either handle
+    std::string consoleBytes;       // bytes written to the console with WriteFile (shown in its code page)
+    std::string output;             // bytes written to a redirected standard output
+    std::string error;              // bytes written to a redirected standard error
+    std::size_t inputRead = 0;      // bytes of `input` read
+    std::vector<DWORD> inputModes;  // every mode SetConsoleMode set on the input
     int openFiles = 0;
 
     // Used by the service functions.
@@ -73,7 +85,7 @@ public:
     unsigned nextHandle = 0x100;
 };
 
-// UTF-8 text as UTF-16, for expectations.
+// UTF-8 text as UTF-16 (a character beyond 16 bits as two units), for expectations.
 std::wstring Utf16(const std::string& utf8);
-// `text` from the code page `codePage` as UTF-16, as Windows converts it.
+// `text` from the code page `codePage` as UTF-16, as the model reads it.
 std::wstring FromCodePage(UINT codePage, const std::string& text);

@@ -153,78 +153,30 @@ DWORD WINAPI FakeGetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD siz
     return static_cast<DWORD>(answer.size());
 }
 
-// Windows refuses the best-fit flags and the used-default question for UTF-8.
-bool RefusedForUtf8(UINT codePage, DWORD flags, LPCSTR defaultChar, LPBOOL usedDefaultChar)
-{
-    return codePage == CP_UTF8 && (flags != 0 || defaultChar != nullptr || usedDefaultChar != nullptr);
-}
-
 int WINAPI FakeWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR bytes,
                                    int byteCapacity, LPCSTR defaultChar, LPBOOL usedDefaultChar)
 {
     FakeWindows& w = FakeWindows::Current();
     const std::wstring text = wide != nullptr && wideLength >= -1 ? WideArgument(wide, wideLength) : L"";
     w.lastConverted = text;
-    const bool fails = w.NextCallFails("WideCharToMultiByte", Utf8Of(text));
-    const UINT page = codePage == CP_ACP ? w.ansiCodePage : codePage;
-    // Of the negative lengths only -1 (up to the terminator) is valid.
-    if (fails || wide == nullptr || wideLength < -1 || byteCapacity < 0 ||
-        RefusedForUtf8(page, flags, defaultChar, usedDefaultChar)) {
+    if (w.NextCallFails("WideCharToMultiByte", Utf8Of(text))) {
         return 0;
     }
-    const bool bestFit = (flags & WC_NO_BEST_FIT_CHARS) == 0;
-    const AnsiText converted = w.Write(text, bestFit);
-    std::string written = converted.bytes;
-    const bool usedDefault = converted.usedDefault;
-    if (defaultChar != nullptr) {
-        // Only the question mark of the model is a default character.
-        for (char& byte : written) {
-            byte = byte == '?' && usedDefault ? defaultChar[0] : byte;
-        }
-    }
-    if (wideLength == -1) {
-        written += '\0';
-    }
-    if (usedDefaultChar != nullptr) {
-        *usedDefaultChar = usedDefault ? 1 : 0;
-    }
-    if (byteCapacity == 0) {
-        return static_cast<int>(written.size());
-    }
-    if (written.size() > static_cast<std::size_t>(byteCapacity)) {
-        // Windows fails with ERROR_INSUFFICIENT_BUFFER; what it wrote is undefined.
-        std::memcpy(bytes, written.data(), static_cast<std::size_t>(byteCapacity));
-        return 0;
-    }
-    std::memcpy(bytes, written.data(), written.size());
-    return static_cast<int>(written.size());
+    const CodePageModel page = codePage == CP_ACP || codePage == w.ansiCodePage ? w.Page() : ModelOf(codePage);
+    return ConvertToBytes(page, flags, wide, wideLength, bytes, byteCapacity, defaultChar, usedDefaultChar, w.lastError,
+                          w.unwritable);
 }
 
 int WINAPI FakeMultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR bytes, int byteLength, LPWSTR wide,
                                    int wideCapacity)
 {
     FakeWindows& w = FakeWindows::Current();
-    constexpr DWORD kErrorOnInvalidCharacters = 0x08;  // MB_ERR_INVALID_CHARS, the one flag UTF-8 takes
-    const UINT page = codePage == CP_ACP ? w.ansiCodePage : codePage;
     // Named after the text whose written form it reads back, when it does.
-    if (w.NextCallFails("MultiByteToWideChar", Utf8Of(w.lastConverted)) || bytes == nullptr || byteLength < -1 ||
-        wideCapacity < 0 || (page == CP_UTF8 && (flags & ~kErrorOnInvalidCharacters) != 0)) {
+    if (w.NextCallFails("MultiByteToWideChar", Utf8Of(w.lastConverted))) {
         return 0;
     }
-    std::string text = byteLength == -1 ? std::string(bytes) : std::string(bytes, static_cast<std::size_t>(byteLength));
-    std::wstring read = page == w.ansiCodePage ? w.ReadAnsi(text) : std::wstring();
-    if (byteLength == -1) {
-        read += L'\0';
-    }
-    if (wideCapacity == 0) {
-        return static_cast<int>(read.size());
-    }
-    if (read.size() > static_cast<std::size_t>(wideCapacity)) {
-        std::wmemcpy(wide, read.data(), static_cast<std::size_t>(wideCapacity));
-        return 0;
-    }
-    std::wmemcpy(wide, read.data(), read.size());
-    return static_cast<int>(read.size());
+    const CodePageModel page = codePage == CP_ACP || codePage == w.ansiCodePage ? w.Page() : ModelOf(codePage);
+    return ConvertToWide(page, flags, bytes, byteLength, wide, wideCapacity, w.lastError);
 }
 
 UINT WINAPI FakeGetACP()
@@ -970,14 +922,7 @@ CodePageModel FakeWindows::Page() const
 
 AnsiText FakeWindows::Write(const std::wstring& wide, bool bestFit) const
 {
-    if (unwritable.count(wide) != 0 && !wide.empty()) {
-        AnsiText text = WriteInCodePage(Page(), wide.substr(0, wide.size() - 1), bestFit);
-        text.bytes += '?';
-        text.exact = false;
-        text.usedDefault = true;
-        return text;
-    }
-    return WriteInCodePage(Page(), wide, bestFit);
+    return WriteModelled(Page(), wide, bestFit, unwritable);
 }
 
 std::string FakeWindows::BestFitAnsi(const std::wstring& wide) const

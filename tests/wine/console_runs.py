@@ -6,12 +6,24 @@ second byte is the backslash):
 
 - started by `wine` on the terminal it is the only process on its console,
   as when double-clicked: the screen shows the explanation with the folder
-  exactly, then how to keep the text and "Press Enter to close this window.";
-  it is still running then, and ends with 0 once Enter is fed on its input;
+  exactly, then "Press S to save this text to your Desktop, or Enter to
+  close."; it is still running then, and ends with 0 once Enter is fed on its
+  input; fed "s" instead, it saves the same text on the desktop folder of the
+  prefix (a folder of its own, not the Linux home Wine links it to), under a
+  name with the date and time, UTF-8 after a byte-order mark, says where, and
+  ends once Enter follows;
 - started through Wine's `cmd /c` on the same terminal it shares the console
   with cmd: the same text, no closing lines, and it ends by itself;
 - with its output redirected to a file it writes the ANSI bytes, lines ended
   by CR LF, and ends by itself although its input is the terminal;
+- the head of the text names the Windows of the prefix as a user would
+  (winecfg -v winxp64, win7, win10: Wine's RtlGetVersion gives 5.2.3790 SP2,
+  6.1.7601 SP1 and 10.0.18362, and GetVersionExA 6.2.9200 for win10), and
+  warns when the launcher.exe beside it is not of its release;
+- a folder in a script the ANSI code page lacks (D:\\Δίσκος\\ under code page
+  1252) shows with its real letters in the window and in both saved files
+  (--save and the S key), and a redirected output writes each letter as
+  \\u+XXXX;
 - --save FILE writes the same text as UTF-8 after a byte-order mark; where
   FILE cannot be written (a folder that does not exist, a read-only folder) it
   says so on standard error, still writes the explanation, exits with 1 and
@@ -25,6 +37,7 @@ the loader's own, which stays attached to the console (seen with Wine 8: a
 so every run here uses the loader of the program's own architecture.
 run_suite.py runs these checks with --console, on its own prefix.
 """
+import glob
 import os
 import pty
 import re
@@ -37,8 +50,19 @@ import time
 from wine_prefix import registry_file, quiet_run
 
 EXPLAIN = "launcher-explain.exe"
-PROMPT = "Press Enter to close this window."
-KEEP = "To keep this text in a file to send to support, run from a command prompt:"
+XFAIL = "xfail"
+PROMPT = "Press S to save this text to your Desktop, or Enter to close."
+ENTER = "Press Enter to close this window."
+SAVED = "This text is saved in "
+# Greek under code page 1252 (en_US): letters the code page lacks.
+GREEK = ("en_US.UTF-8", "cp1252", "\u0394\u03af\u03c3\u03ba\u03bf\u03c2")
+DESKTOP_NAME = re.compile(r"^Pictavera launcher explanation \d{4}-\d\d-\d\d \d\d\.\d\d\.txt$")
+# Checks that can hold only once the text is made as Unicode: until then the
+# explanation still shows a name the code page lacks as \u+XXXX in every form.
+# Their failure is reported as "xfail"; their success as a failure, so that
+# the mark is taken off once they hold.
+AFTER_TEXT_IN_UNICODE = ("the Greek folder in the window", "the Greek folder saved with --save",
+                         "the Greek folder saved with the S key")
 # (locale, ANSI code page, the launcher's folder below D:\)
 LOCALES = [("ru_RU.UTF-8", "cp1251", "\u0414\u0438\u0441\u043a"), ("ja_JP.UTF-8", "cp932", "\u30bd\u30d5\u30c8")]
 # Long enough for a run under emulation; a run that takes longer has hung.
@@ -110,6 +134,22 @@ def squeezed(text):
     return re.sub(r"\s+", "", text)
 
 
+CLOCK = re.compile(r"(Date:\s+)\d{4}-\d\d-\d\d \d\d:\d\d")
+
+
+def without_clock(text):
+    """The text without the time in its head, which two runs may not share."""
+    return CLOCK.sub(r"\1(time)", text)
+
+
+def header_value(text, label):
+    """The value after `label` at the head of a line, or None."""
+    for line in text.splitlines():
+        if line.startswith(label):
+            return line[17:].rstrip("\r")
+    return None
+
+
 def loader_for(prefix, architecture):
     """The Wine loader of `architecture` beside the prefix's own, or the prefix's own."""
     own = os.path.join(os.path.dirname(prefix.wine), LOADERS.get(architecture, ""))
@@ -165,6 +205,15 @@ class TerminalRun:
                 return predicate()
         return True
 
+    def settle(self, predicate, seconds=10):
+        """Reads on until predicate() holds or `seconds` pass, whether the run
+        has ended or not: Wine's console may still be writing out what a
+        program that has ended wrote."""
+        deadline = time.monotonic() + seconds
+        while not predicate() and time.monotonic() < deadline:
+            self.read(0.2)
+        return predicate()
+
     def feed(self, data):
         os.write(self.terminal, data)
 
@@ -193,7 +242,7 @@ class ConsoleChecks:
         """A disc with the launcher, launcher-explain.exe and the installer in
         each locale's folder, nothing installed, Windows 7."""
         shutil.rmtree(self.disc, ignore_errors=True)
-        for _, _, folder in LOCALES:
+        for _, _, folder in LOCALES + [GREEK]:
             os.makedirs(os.path.join(self.disc, folder, "Pictavera"))
             shutil.copy(self.launcher, os.path.join(self.disc, folder, "launcher.exe"))
             shutil.copy(self.explain, os.path.join(self.disc, folder, EXPLAIN))
@@ -202,6 +251,11 @@ class ConsoleChecks:
         self.prefix.map_drive("d", self.disc)
         self.prefix.set_windows_version("win7")
         self.prefix.import_registry(registry_file(None))
+        # Wine links each user's Desktop to the Linux home: a folder of the prefix's own takes its place.
+        for desktop in glob.glob(self.prefix.c_drive("users", "*", "Desktop")):
+            if os.path.islink(desktop):
+                os.remove(desktop)
+            os.makedirs(desktop, exist_ok=True)
 
     def checks(self):
         """(name, problems) of every check."""
@@ -219,7 +273,14 @@ class ConsoleChecks:
                 self.from_prompt(program, lang, expected)
             yield "console %s: --save FILE, the same text in UTF-8" % lang, \
                 self.saved(program, lang, encoding, redirected)
+            if lang.startswith("ru"):
+                yield "console %s: alone on its console, S saves the same text on the desktop" % lang, \
+                    self.save_key(program, lang, expected, folder)
         yield "console: --save into a folder that cannot be written", self.refused()
+        for name, problems in self.greek():
+            yield name, problems
+        for name, problems in self.windows_named():
+            yield name, problems
 
     def redirected(self, program, lang, encoding, folder):
         """Output to a file, input the terminal: the ANSI bytes, and no wait."""
@@ -241,7 +302,7 @@ class ConsoleChecks:
             problems.append("redirected output lacks %r in the ANSI code page: %r" % (line, data[:400]))
         if data.count(b"\n") != data.count(b"\r\n") or not data.endswith(b"\r\n"):
             problems.append("redirected lines do not all end with CR LF")
-        if PROMPT.encode() in data or KEEP.encode() in data:
+        if PROMPT.encode() in data or ENTER.encode() in data:
             problems.append("redirected output has the closing lines of a double-clicked run")
         return data, problems
 
@@ -270,6 +331,7 @@ class ConsoleChecks:
         try:
             if not run.wait_for(lambda: not run.running()):
                 return ["through cmd /c it did not end by itself; the screen shows:\n%s" % "\n".join(run.screen())]
+            run.settle(lambda: "Working folder:" in "\n".join(run.screen()))
         finally:
             run.end()
         problems = [] if run.status == 0 else ["exit code %s, expected 0" % run.status]
@@ -281,10 +343,12 @@ class ConsoleChecks:
         problems = []
         if folder is not None and "Launcher path:   D:\\%s\\launcher.exe" % folder not in screen:
             problems.append("the screen lacks the line 'Launcher path:   D:\\%s\\launcher.exe'" % folder)
-        if squeezed(expected) not in squeezed(shown):
+        if squeezed(without_clock(expected)) not in squeezed(without_clock(shown)):
             problems.append("the screen does not show the explanation as written; it shows:\n%s" % shown)
-        if closing != (PROMPT in shown and KEEP in shown):
-            problems.append("closing lines %s on the screen" % ("missing" if closing else "shown"))
+        if closing != (PROMPT in shown):
+            problems.append("the closing line %r %s on the screen" % (PROMPT, "missing" if closing else "shown"))
+        elif closing and screen[-1] != PROMPT and [row for row in screen if row][-1] != PROMPT:
+            problems.append("the window does not end with %r" % PROMPT)
         return problems
 
     def run_saving(self, program, lang, target):
@@ -305,7 +369,7 @@ class ConsoleChecks:
             os.remove(path)
         code, output, errors = self.run_saving(program, lang, "C:\\work\\" + name)
         problems = [] if code == 0 else ["exit code %d, expected 0; it says %r" % (code, errors)]
-        if output != redirected:
+        if without_clock(output.decode(encoding)) != without_clock(redirected.decode(encoding)):
             problems.append("with --save the output differs from the explanation without it")
         if not os.path.isfile(path):
             return problems + ["no file C:\\work\\%s" % name]
@@ -313,13 +377,161 @@ class ConsoleChecks:
             data = handle.read()
         if not data.startswith(b"\xef\xbb\xbf"):
             problems.append("the file does not start with the UTF-8 byte-order mark: %r" % data[:8])
-        if data[3:].decode("utf-8", errors="replace") != redirected.decode(encoding):
+        if without_clock(data[3:].decode("utf-8", errors="replace")) != without_clock(redirected.decode(encoding)):
             problems.append("the file is not the explanation in UTF-8: %r" % data[:200])
         leftovers = [f for f in os.listdir(self.prefix.c_drive("work")) if f.endswith(".part")]
         if leftovers:
             problems.append("partial files left: %s" % leftovers)
         os.remove(path)
         return problems
+
+    def desktop(self):
+        """The desktop folder of the prefix's user (set_up made it a folder of its own)."""
+        found = [d for d in glob.glob(self.prefix.c_drive("users", "*", "Desktop")) if "Public" not in d]
+        return found[0] if found else None
+
+    def save_key(self, program, lang, expected, folder, expected_text=None):
+        """Alone on its console, "s" then Enter fed on its input: the same text
+        on the desktop under a new name with the date and time, and the window
+        says where. Returns problems; with `expected_text`, the file's text is
+        compared with it instead of with `expected`."""
+        desktop = self.desktop()
+        if desktop is None:
+            return ["the prefix has no desktop folder"]
+        for old in os.listdir(desktop):
+            os.remove(os.path.join(desktop, old))
+        run = TerminalRun(self.prefix, self.loader, [program], lang)
+        problems = []
+        try:
+            if not run.wait_for(lambda: PROMPT in "\n".join(run.screen())):
+                return ["no %r on the screen; it shows:\n%s" % (PROMPT, "\n".join(run.screen()))]
+            run.feed(b"s")
+            if not run.wait_for(lambda: ENTER in "\n".join(run.screen())):
+                return ["after S, no %r on the screen; it shows:\n%s" % (ENTER, "\n".join(run.screen()))]
+            if run.wait_for(lambda: not run.running(), seconds=2):
+                problems.append("after saving it ended without waiting for Enter")
+            screen = "\n".join(run.screen())
+            run.feed(b"\r")
+            if not run.wait_for(lambda: not run.running()):
+                problems.append("Enter fed on its input did not end it")
+            elif run.status != 0:
+                problems.append("exit code %s, expected 0" % run.status)
+        finally:
+            run.end()
+        saved = os.listdir(desktop)
+        if len(saved) != 1 or not DESKTOP_NAME.match(saved[0]):
+            return problems + ["the desktop holds %r, expected one 'Pictavera launcher explanation DATE TIME.txt'"
+                               % saved]
+        user = os.path.basename(os.path.dirname(desktop))
+        said = "%sC:\\users\\%s\\Desktop\\%s, a file to send to support." % (SAVED, user, saved[0])
+        if squeezed(said) not in squeezed(screen):
+            problems.append("the window does not say %r; it shows:\n%s" % (said, screen))
+        with open(os.path.join(desktop, saved[0]), "rb") as handle:
+            data = handle.read()
+        if not data.startswith(b"\xef\xbb\xbf") or b"\r\n" not in data or data.count(b"\n") != data.count(b"\r\n"):
+            problems.append("the file is not UTF-8 after a byte-order mark with CR LF: %r" % data[:40])
+        text = without_clock(data[3:].decode("utf-8", errors="replace").replace("\r\n", "\n"))
+        want = expected_text if expected_text is not None else expected
+        if squeezed(without_clock(want)) != squeezed(text):
+            problems.append("the file is not the explanation shown: %r" % data[:300])
+        if "Launcher path:   D:\\%s\\launcher.exe" % folder not in text:
+            problems.append("the file lacks 'Launcher path:   D:\\%s\\launcher.exe'" % folder)
+        os.remove(os.path.join(desktop, saved[0]))
+        return problems
+
+    def greek(self):
+        """(name, problems) for the Greek folder under code page 1252."""
+        lang, encoding, folder = GREEK
+        program = "D:\\%s\\%s" % (folder, EXPLAIN)
+        path = os.path.join(self.work, "redirected.txt")
+        run = TerminalRun(self.prefix, self.loader, [program], lang, stdout_path=path)
+        try:
+            run.wait_for(lambda: not run.running())
+        finally:
+            run.end()
+        with open(path, "rb") as handle:
+            data = handle.read()
+        escaped = "".join("\\u+%04X" % ord(c) for c in folder)
+        line = ("Launcher path:   D:\\%s\\launcher.exe\r\n" % escaped).encode("ascii")
+        yield self.marked("the Greek folder redirected as \\u+XXXX",
+                          [] if line in data else ["redirected output lacks %r: %r" % (line, data[:600])])
+        # What the window and the files must hold: the real letters.
+        real = data.decode(encoding).replace(escaped, folder).replace("\r\n", "\n")
+        shown = TerminalRun(self.prefix, self.loader, [program], lang)
+        try:
+            shown.wait_for(lambda: PROMPT in "\n".join(shown.screen()))
+            screen = shown.screen()
+            shown.feed(b"\r")
+            shown.wait_for(lambda: not shown.running())
+        finally:
+            shown.end()
+        yield self.marked("the Greek folder in the window", self.screen_problems(screen, folder, real, closing=True))
+        target = self.prefix.c_drive("work", "greek.txt")
+        if os.path.exists(target):
+            os.remove(target)
+        self.run_saving(program, lang, "C:\\work\\greek.txt")
+        problems = ["no file C:\\work\\greek.txt"]
+        if os.path.isfile(target):
+            with open(target, "rb") as handle:
+                text = handle.read()[3:].decode("utf-8", errors="replace").replace("\r\n", "\n")
+            os.remove(target)
+            problems = [] if without_clock(text) == without_clock(real) else \
+                ["the saved file does not hold the real letters: %r" % text[:600]]
+        yield self.marked("the Greek folder saved with --save", problems)
+        yield self.marked("the Greek folder saved with the S key", self.save_key(program, lang, real, folder))
+
+    @staticmethod
+    def marked(name, problems):
+        """(name, problems), a check expected to hold only once the text is
+        made as Unicode reported as "xfail" while it fails."""
+        full = "console %s: %s" % (GREEK[0], name)
+        if name not in AFTER_TEXT_IN_UNICODE:
+            return full, problems
+        if problems:
+            return full, [XFAIL] + problems
+        return full, ["expected to fail until the text is made as Unicode, but holds: take it off "
+                      "AFTER_TEXT_IN_UNICODE"]
+
+    def windows_named(self):
+        """(name, problems): the Windows at the head of the text, by winecfg -v,
+        and the warning for a launcher.exe of no Pictavera release."""
+        lang, encoding, folder = LOCALES[0]
+        program = "D:\\%s\\%s" % (folder, EXPLAIN)
+        output = os.path.join(self.work, "windows.txt")
+        cases = [("winxp64", "Windows XP Professional x64 Edition Service Pack 2, 64-bit", None),
+                 ("win7", "Windows 7 Service Pack 1, 64-bit", None),
+                 ("win10", "Windows 10 (build 18362), 64-bit", "6.2 build 9200: Windows 8.1 and later tell that")]
+        for version, windows, told in cases:
+            self.prefix.set_windows_version(version)
+            code = self.prefix.run(program, lang=lang, stdout_path=output)
+            with open(output, "rb") as handle:
+                text = handle.read().decode(encoding, errors="replace")
+            problems = [] if code == 0 else ["exit code %d, expected 0" % code]
+            if header_value(text, "Windows:") != windows:
+                problems.append("Windows: %r, expected %r" % (header_value(text, "Windows:"), windows))
+            seen = header_value(text, "Programs see:")
+            if (told is None) != (seen is None) or (told is not None and not seen.startswith(told)):
+                problems.append("Programs see: %r, expected %r" % (seen, told))
+            if header_value(text, "This program:") != header_value(text, "Launcher:") or \
+                    header_value(text, "Warning:") is not None:
+                problems.append("the launcher beside it is of the same release, but the text says %r and %r"
+                                % (header_value(text, "Launcher:"), header_value(text, "Warning:")))
+            yield "console: the head of the text names Windows %s as %r" % (version, windows), problems
+        self.prefix.set_windows_version("win7")
+        # A program of no Pictavera release in the place of launcher.exe.
+        launcher = os.path.join(self.disc, folder, "launcher.exe")
+        shutil.copy(os.path.join(self.stubs, "app_2_0_24_0.exe"), launcher)
+        try:
+            self.prefix.run(program, lang=lang, stdout_path=output)
+            with open(output, "rb") as handle:
+                text = handle.read().decode(encoding, errors="replace")
+        finally:
+            shutil.copy(self.launcher, launcher)
+        warning = header_value(text, "Warning:") or ""
+        problems = [] if warning.startswith("this explanation is from release ") and warning.endswith(
+            "but the launcher.exe beside it is not of any Pictavera release: it may not do what this text says") \
+            else ["Warning: %r" % warning]
+        yield "console: a launcher.exe of no Pictavera release is warned of", problems
 
     def refused(self):
         lang, encoding, folder = LOCALES[0]

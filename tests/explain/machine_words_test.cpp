@@ -1,0 +1,239 @@
+// The head of the explanation, the machine as the user knows it, gathered
+// from the in-memory machine and put into words.
+#include "explain/text/machine_words.h"
+#include "explain/run/machine_facts.h"
+
+#include "tests/support/explained.h"
+#include "tests/support/fake_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::wstring kOwnPath = L"D:\\launcher-explain.exe";
+const std::wstring kLauncherPath = L"D:\\launcher.exe";
+
+void Collect(void* text, const char* bytes, std::size_t length)
+{
+    static_cast<std::string*>(text)->append(bytes, length);
+}
+
+// The header of `machine`, with this program of release 2.0.24.5 and,
+// unless a case changes it, the launcher beside it of the same release.
+std::string Header(FakeMachine& machine, bool programIs64Bit = false, bool launcherGiven = false)
+{
+    if (machine.programs.count(kOwnPath) == 0) {
+        machine.AddOurs(kOwnPath, 2, 0, 24, 5);
+    }
+    MachineFacts facts;
+    GatherMachineFacts(machine.Services(), {kOwnPath.c_str(), kLauncherPath.c_str(), launcherGiven, programIs64Bit},
+                       facts);
+    std::string text;
+    WriteMachineHeader(facts, TextSink{&Collect, &text});
+    return text;
+}
+
+struct NameCase {
+    const char* what;
+    DWORD major;
+    DWORD minor;
+    DWORD build;
+    WORD servicePack;
+    BYTE productType;
+    const char* named;
+};
+
+// The Windows a user would name, from Windows' true version.
+TEST(MachineHeader, NamesWindowsAsTheUserWould)
+{
+    const NameCase cases[] = {
+        {"XP SP3", 5, 1, 2600, 3, VER_NT_WORKSTATION, "Windows XP Service Pack 3"},
+        {"XP x64", 5, 2, 3790, 2, VER_NT_WORKSTATION, "Windows XP Professional x64 Edition Service Pack 2"},
+        {"Server 2003", 5, 2, 3790, 2, VER_NT_SERVER, "Windows Server 2003 Service Pack 2"},
+        {"Vista SP2", 6, 0, 6002, 2, VER_NT_WORKSTATION, "Windows Vista Service Pack 2"},
+        {"Server 2008, a domain controller", 6, 0, 6001, 1, VER_NT_DOMAIN_CONTROLLER,
+         "Windows Server 2008 Service Pack 1"},
+        {"7 SP1", 6, 1, 7601, 1, VER_NT_WORKSTATION, "Windows 7 Service Pack 1"},
+        {"Server 2008 R2", 6, 1, 7601, 1, VER_NT_SERVER, "Windows Server 2008 R2 Service Pack 1"},
+        {"8", 6, 2, 9200, 0, VER_NT_WORKSTATION, "Windows 8"},
+        {"8.1", 6, 3, 9600, 0, VER_NT_WORKSTATION, "Windows 8.1"},
+        {"Server 2012 R2", 6, 3, 9600, 0, VER_NT_SERVER, "Windows Server 2012 R2"},
+        {"10", 10, 0, 19045, 0, VER_NT_WORKSTATION, "Windows 10 (build 19045)"},
+        {"10, its last build", 10, 0, 21999, 0, VER_NT_WORKSTATION, "Windows 10 (build 21999)"},
+        {"11", 10, 0, 22631, 0, VER_NT_WORKSTATION, "Windows 11 (build 22631)"},
+        {"Server 2016", 10, 0, 14393, 0, VER_NT_SERVER, "Windows Server 2016 (build 14393)"},
+        {"Server 2019", 10, 0, 17763, 0, VER_NT_SERVER, "Windows Server 2019 (build 17763)"},
+        {"Server 2022", 10, 0, 20348, 0, VER_NT_SERVER, "Windows Server 2022 (build 20348)"},
+        {"a server before 2016", 10, 0, 10240, 0, VER_NT_SERVER, "Windows Server (build 10240)"},
+        {"an unknown future version", 11, 0, 30000, 0, VER_NT_WORKSTATION,
+         "a Windows newer than this program knows, version 11.0 build 30000"},
+        {"a version between known ones", 6, 4, 9841, 0, VER_NT_WORKSTATION, "Windows version 6.4 build 9841"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeMachine machine;
+        machine.SetWindows(c.major, c.minor, c.build, c.servicePack, c.productType);
+        machine.wow64 = 1;
+        const std::string text = Header(machine);
+        EXPECT_EQ(std::string(c.named) + ", 64-bit", ValueOf(text, "Windows:"));
+        EXPECT_EQ("(missing)", ValueOf(text, "Programs see:")) << "Windows tells programs the same";
+    }
+}
+
+struct ToldCase {
+    const char* what;
+    bool hasRtlGetVersion;
+    DWORD toldMajor;
+    DWORD toldMinor;
+    DWORD toldBuild;
+    std::string windows;
+    std::string told;
+};
+
+// Windows 8.1 and later tell a program without a manifest 6.2 build 9200; a
+// compatibility setting makes Windows tell another version. The line says so
+// where the two differ.
+TEST(MachineHeader, SaysWhatWindowsTellsProgramsWhereItDiffers)
+{
+    const ToldCase cases[] = {
+        {"Windows 10 without a manifest", true, 6, 2, 9200, "Windows 10 (build 19045), 32-bit",
+         "6.2 build 9200: Windows 8.1 and later tell that to every program without a manifest, the launcher among "
+         "them, so its \"Windows version\" below says so"},
+        {"a compatibility setting", true, 5, 1, 2600, "Windows 10 (build 19045), 32-bit",
+         "5.1 build 2600: a compatibility setting makes Windows tell that to this program, and so to the launcher, so "
+         "its \"Windows version\" below says so"},
+        {"no true version to be had", false, 6, 2, 9200, "Windows 8, 32-bit", "(missing)"},
+    };
+    for (const ToldCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeMachine machine;
+        machine.SetWindows(10, 0, 19045, 0, VER_NT_WORKSTATION);
+        machine.hasRtlGetVersion = c.hasRtlGetVersion;
+        machine.Tell(c.toldMajor, c.toldMinor, c.toldBuild, 0);
+        const std::string text = Header(machine);
+        EXPECT_EQ(c.windows, ValueOf(text, "Windows:"));
+        EXPECT_EQ(c.told, ValueOf(text, "Programs see:"));
+    }
+    FakeMachine silent;
+    silent.hasRtlGetVersion = false;
+    silent.toldRefused = true;
+    EXPECT_EQ("not told by Windows, 32-bit", ValueOf(Header(silent), "Windows:"));
+}
+
+// A 64-bit program runs on 64-bit Windows only; a 32-bit one asks
+// IsWow64Process, which 32-bit Windows before XP SP2 lacks.
+TEST(MachineHeader, Tells32Or64BitWindows)
+{
+    struct Case {
+        const char* what;
+        bool programIs64Bit;
+        bool hasIsWow64Process;
+        bool fails;
+        BOOL wow64;
+        const char* ends;
+    };
+    const Case cases[] = {
+        {"the 64-bit build", true, true, true, 0, ", 64-bit"},
+        {"the 32-bit build on 64-bit Windows", false, true, false, 1, ", 64-bit"},
+        {"the 32-bit build on 32-bit Windows", false, true, false, 0, ", 32-bit"},
+        {"a Windows without IsWow64Process", false, false, false, 0, ", 32-bit"},
+        {"IsWow64Process refused", false, true, true, 0, ", 32- or 64-bit not told"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeMachine machine;
+        machine.hasIsWow64Process = c.hasIsWow64Process;
+        machine.isWow64Fails = c.fails;
+        machine.wow64 = c.wow64;
+        EXPECT_EQ(std::string("Windows 7 Service Pack 1") + c.ends,
+                  ValueOf(Header(machine, c.programIs64Bit), "Windows:"));
+    }
+}
+
+TEST(MachineHeader, GivesTheDateTheLanguageAndTheVersions)
+{
+    FakeMachine machine;
+    machine.localTime = {2027, 1, 5, 2, 9, 7, 0, 0};
+    machine.AddOurs(kLauncherPath, 2, 0, 24, 5);
+    const std::string text = Header(machine);
+    EXPECT_EQ("Date:            2027-01-02 09:07 (this machine's clock)", Lines(text).at(0));
+    EXPECT_EQ("English (United States) (Windows' display language)", ValueOf(text, "Language:"));
+    EXPECT_EQ("release 2.0.24.5", ValueOf(text, "This program:"));
+    EXPECT_EQ("release 2.0.24.5", ValueOf(text, "Launcher:"));
+    EXPECT_EQ("(missing)", ValueOf(text, "Warning:"));
+    machine.language = 0x0419;  // Russian, which this machine gives no name
+    EXPECT_EQ("language 0x0419, which Windows gives no name (Windows' display language)",
+              ValueOf(Header(machine), "Language:"));
+}
+
+struct VersionCase {
+    const char* what;
+    void (*setUp)(FakeMachine&);
+    bool given;
+    std::string launcher;
+    std::string warning;
+};
+
+// The launcher explained is of this program's release, or the text may not be true of it.
+TEST(MachineHeader, WarnsWhenTheLauncherIsNotOfThisRelease)
+{
+    const VersionCase cases[] = {
+        {"the same release", [](FakeMachine& m) { m.AddOurs(kLauncherPath, 2, 0, 24, 5); }, false, "release 2.0.24.5",
+         "(missing)"},
+        {"another release", [](FakeMachine& m) { m.AddOurs(kLauncherPath, 2, 0, 23, 0); }, false, "release 2.0.23.0",
+         "this explanation is from release 2.0.24.5 but the launcher.exe beside it is release 2.0.23.0: it may not "
+         "do what this text says"},
+        {"another release at the path given", [](FakeMachine& m) { m.AddOurs(kLauncherPath, 1, 5, 24, 503); }, true,
+         "release 1.5.24.503",
+         "this explanation is from release 2.0.24.5 but the launcher at the path given is release 1.5.24.503: it may "
+         "not do what this text says"},
+        {"another program's version block",
+         [](FakeMachine& m) {
+             m.programs[kLauncherPath].block = {0x00030001, 0x00000007, {{0x0409, 0x04B0, L"Othercorp", L"Tool"}}};
+         },
+         false, "not of any Pictavera release: version 3.1.0.7 of \"Tool\" by \"Othercorp\"",
+         "this explanation is from release 2.0.24.5 but the launcher.exe beside it is not of any Pictavera release: "
+         "it may not do what this text says"},
+        {"ours in a second string table",
+         [](FakeMachine& m) {
+             m.programs[kLauncherPath].block = {
+                 0x00020000,
+                 0x00180005,
+                 {{0x0409, 0x04B0, L"Someone", L"Else"}, {0x0804, 0x04B0, L"Velmora", L"Pictavera"}}};
+         },
+         false, "release 2.0.24.5", "(missing)"},
+        {"Pictavera by another maker",
+         [](FakeMachine& m) {
+             m.programs[kLauncherPath].block = {0x00020000, 0x00180005, {{0x0804, 0x04B0, L"Othercorp", L"Pictavera"}}};
+         },
+         false, "not of any Pictavera release: version 2.0.24.5 of \"Pictavera\" by \"Othercorp\"",
+         "this explanation is from release 2.0.24.5 but the launcher.exe beside it is not of any Pictavera release: "
+         "it may not do what this text says"},
+        {"no version block", [](FakeMachine& m) { m.programs[kLauncherPath].hasBlock = false; }, false,
+         "no version information: not a program of any Pictavera release",
+         "this explanation is from release 2.0.24.5 but the launcher.exe beside it is not of any Pictavera release: "
+         "it may not do what this text says"},
+        {"no file", [](FakeMachine&) {}, false, "not found",
+         "this explanation is from release 2.0.24.5 but there is no launcher.exe beside it: this text says what the "
+         "launcher of this release would do there"},
+        {"a folder at the path given", [](FakeMachine& m) { m.folders.push_back(kLauncherPath); }, true, "not found",
+         "this explanation is from release 2.0.24.5 but there is no launcher at the path given: this text says what "
+         "the launcher of this release would do there"},
+    };
+    for (const VersionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeMachine machine;
+        c.setUp(machine);
+        const std::string text = Header(machine, false, c.given);
+        EXPECT_EQ(c.launcher, ValueOf(text, "Launcher:"));
+        EXPECT_EQ(c.warning, ValueOf(text, "Warning:"));
+    }
+    FakeMachine unknown;
+    unknown.programs[kOwnPath].hasBlock = false;
+    unknown.AddOurs(kLauncherPath, 1, 0, 0, 0);
+    EXPECT_EQ("(missing)", ValueOf(Header(unknown), "Warning:")) << "without its own release it compares nothing";
+}
+
+}  // namespace
