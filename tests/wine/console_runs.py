@@ -50,19 +50,12 @@ import time
 from wine_prefix import registry_file, quiet_run
 
 EXPLAIN = "launcher-explain.exe"
-XFAIL = "xfail"
 PROMPT = "Press S to save this text to your Desktop, or Enter to close."
 ENTER = "Press Enter to close this window."
 SAVED = "This text is saved in "
 # Greek under code page 1252 (en_US): letters the code page lacks.
 GREEK = ("en_US.UTF-8", "cp1252", "\u0394\u03af\u03c3\u03ba\u03bf\u03c2")
 DESKTOP_NAME = re.compile(r"^Pictavera launcher explanation \d{4}-\d\d-\d\d \d\d\.\d\d\.txt$")
-# Checks that can hold only once the text is made as Unicode: until then the
-# explanation still shows a name the code page lacks as \u+XXXX in every form.
-# Their failure is reported as "xfail"; their success as a failure, so that
-# the mark is taken off once they hold.
-AFTER_TEXT_IN_UNICODE = ("the Greek folder in the window", "the Greek folder saved with --save",
-                         "the Greek folder saved with the S key")
 # (locale, ANSI code page, the launcher's folder below D:\)
 LOCALES = [("ru_RU.UTF-8", "cp1251", "\u0414\u0438\u0441\u043a"), ("ja_JP.UTF-8", "cp932", "\u30bd\u30d5\u30c8")]
 # Long enough for a run under emulation; a run that takes longer has hung.
@@ -453,7 +446,7 @@ class ConsoleChecks:
             data = handle.read()
         escaped = "".join("\\u+%04X" % ord(c) for c in folder)
         line = ("Launcher path:   D:\\%s\\launcher.exe\r\n" % escaped).encode("ascii")
-        yield self.marked("the Greek folder redirected as \\u+XXXX",
+        yield self.named("the Greek folder redirected as \\u+XXXX",
                           [] if line in data else ["redirected output lacks %r: %r" % (line, data[:600])])
         # What the window and the files must hold: the real letters.
         real = data.decode(encoding).replace(escaped, folder).replace("\r\n", "\n")
@@ -465,7 +458,7 @@ class ConsoleChecks:
             shown.wait_for(lambda: not shown.running())
         finally:
             shown.end()
-        yield self.marked("the Greek folder in the window", self.screen_problems(screen, folder, real, closing=True))
+        yield self.named("the Greek folder in the window", self.screen_problems(screen, folder, real, closing=True))
         target = self.prefix.c_drive("work", "greek.txt")
         if os.path.exists(target):
             os.remove(target)
@@ -477,20 +470,13 @@ class ConsoleChecks:
             os.remove(target)
             problems = [] if without_clock(text) == without_clock(real) else \
                 ["the saved file does not hold the real letters: %r" % text[:600]]
-        yield self.marked("the Greek folder saved with --save", problems)
-        yield self.marked("the Greek folder saved with the S key", self.save_key(program, lang, real, folder))
+        yield self.named("the Greek folder saved with --save", problems)
+        yield self.named("the Greek folder saved with the S key", self.save_key(program, lang, real, folder))
 
     @staticmethod
-    def marked(name, problems):
-        """(name, problems), a check expected to hold only once the text is
-        made as Unicode reported as "xfail" while it fails."""
-        full = "console %s: %s" % (GREEK[0], name)
-        if name not in AFTER_TEXT_IN_UNICODE:
-            return full, problems
-        if problems:
-            return full, [XFAIL] + problems
-        return full, ["expected to fail until the text is made as Unicode, but holds: take it off "
-                      "AFTER_TEXT_IN_UNICODE"]
+    def named(name, problems):
+        """(name, problems) of a check of the Greek folder."""
+        return "console %s: %s" % (GREEK[0], name), problems
 
     def windows_named(self):
         """(name, problems): the Windows at the head of the text, by winecfg -v,

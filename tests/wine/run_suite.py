@@ -35,7 +35,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from console_runs import XFAIL, ConsoleChecks  # noqa: E402
+from console_runs import ConsoleChecks  # noqa: E402
 from wine_prefix import SetupError, add_wine_options, prefix_from_options, read_record, registry_file  # noqa: E402
 
 COMMAND = "-runtype {1} -cmd {C010F587-1433-4476-BEDB-0D364F61A05F} -param {%s\\}"
@@ -613,7 +613,7 @@ def main():
     suite = Suite(os.path.abspath(args.launcher), os.path.abspath(args.stubs), args.work, prefix, existing,
                   os.path.abspath(args.explain) if args.explain else None)
     scenarios = [s for s in SCENARIOS if not args.only or any(word in s.name for word in args.only)]
-    passed = failed = not_applicable = xfailed = 0
+    passed = failed = not_applicable = 0
     suite_started = time.monotonic()
     try:
         suite.set_up()
@@ -652,23 +652,18 @@ def main():
                 took, started = time.monotonic() - started, time.monotonic()
                 if args.only and not any(word in name for word in args.only):
                     continue
-                # A check marked to hold only once the text is made as Unicode, and failing as expected.
-                expected_to_fail = bool(problems) and problems[0] == XFAIL
-                print("%s  %-90s %4.1f s" % ("xfail" if expected_to_fail else "FAIL" if problems else "ok  ", name,
-                                             took), flush=True)
-                for problem in problems[1:] if expected_to_fail else problems:
+                print("%s  %-90s %4.1f s" % ("FAIL" if problems else "ok  ", name, took), flush=True)
+                for problem in problems:
                     print("        " + problem)
-                xfailed += 1 if expected_to_fail else 0
-                failed += 1 if problems and not expected_to_fail else 0
+                failed += 1 if problems else 0
                 passed += 0 if problems else 1
     except SetupError as error:
         print("could not set up the Wine runs: %s" % error)
         failed += 1
     finally:
         suite.prefix.kill()
-    print("wine (%s): %d passed, %d failed, %d not for this build, %d failing as expected until the text is "
-          "made as Unicode, in %.0f s"
-          % (suite.architecture or "?", passed, failed, not_applicable, xfailed, time.monotonic() - suite_started))
+    print("wine (%s): %d passed, %d failed, %d not for this build, in %.0f s"
+          % (suite.architecture or "?", passed, failed, not_applicable, time.monotonic() - suite_started))
     return 1 if failed else 0
 
 
