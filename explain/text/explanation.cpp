@@ -321,7 +321,7 @@ void WriteExplanation(const RunAccount& run, const MachineFacts& machine, const 
     WriteSummary(run, out);
     Put(out, "\n");
     WriteMachineHeader(machine, out);
-    Put(out, "\nFor the publisher and developers: the launcher's own run, with every start held back\n");
+    Put(out, "\nFor the publisher and developers: the launcher's own run, its starts held back\n");
     WriteWindowsVersion(run, out);
     WriteCodePage(run, out);
     WriteLauncherPath(run, out);

@@ -615,7 +615,7 @@ Language:        English (United States) (Windows' display language)
 This program:    release 2.0.24.5
 Launcher:        release 2.0.24.5
 
-For the publisher and developers: the launcher's own run, with every start held back
+For the publisher and developers: the launcher's own run, its starts held back
 Windows version: 6.0 build 6002
 Installer start: as a command line, since 6.0 build 6002 is older than Windows 7 (the shell would be used with major version 7 or more, or as e.g. 6.1 build 7000)
 ANSI code page:  1252, single-byte
@@ -652,7 +652,7 @@ Language:        English (United States) (Windows' display language)
 This program:    release 2.0.24.5
 Launcher:        release 2.0.24.5
 
-For the publisher and developers: the launcher's own run, with every start held back
+For the publisher and developers: the launcher's own run, its starts held back
 Windows version: not asked: the run did not come to the installer
 ANSI code page:  1252, single-byte
 Launcher path:   D:\launcher.exe
@@ -688,7 +688,7 @@ Language:        English (United States) (Windows' display language)
 This program:    release 2.0.24.5
 Launcher:        release 2.0.24.5
 
-For the publisher and developers: the launcher's own run, with every start held back
+For the publisher and developers: the launcher's own run, its starts held back
 Windows version: 5.1 build 2600
 Installer start: as a command line, since 5.1 build 2600 is older than Windows 7 (the shell would be used with major version 7 or more, or as e.g. 6.1 build 7000)
 ANSI code page:  1252, single-byte
@@ -717,7 +717,7 @@ Language:        English (United States) (Windows' display language)
 This program:    release 2.0.24.5
 Launcher:        release 2.0.24.5
 
-For the publisher and developers: the launcher's own run, with every start held back
+For the publisher and developers: the launcher's own run, its starts held back
 Windows version: not asked: the run did not come to the installer
 ANSI code page:  1252, single-byte
 Launcher path:   )" + cut.substr(0, 259) + R"(
