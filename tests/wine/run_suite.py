@@ -502,7 +502,13 @@ class Suite:
             way = "shell" if scenario.expect[0] == "app" else scenario.expect[-1]
             reason = None
             if scenario.expect[0] == "nothing" and scenario.installer != "there":
-                reason = "the launcher asks to start D:\\%sPictavera\\Setup.exe, which does not exist" % scenario.folder
+                # Refused as Windows refuses a start of a program that is not there.
+                answer = "not found, code 2" if scenario.installer == "no file" else "the folder does not exist, code 3"
+                if scenario.windows in ("win7", "win10"):
+                    words = "through the shell (%s)" % answer
+                else:
+                    words = "as a command line (%s); only a refusal for elevation is met with a second start" % answer
+                reason = "D:\\%sPictavera\\Setup.exe: refused by Windows %s" % (scenario.folder, words)
             wide_encoding = encoding if scenario.started_by == "wide" else None
             problems += self.check_explanations(scenario, verdict_of_start(got, way, wide_encoding), encoding, reason)
         return problems
@@ -519,8 +525,8 @@ class Suite:
                  (("--save", "a.txt", "--save", "b.txt"), 2, ""),
                  (("D:\\" + "a" * 250 + "\\launcher.exe",), 2, ""),
                  # Not a character of code page 1252, but a path the launcher can be at: explained.
-                 (("D:\\\u30bd\\launcher.exe",), 0, "What the launcher would do on this machine"),
-                 (("--", "D:\\launcher.exe"), 0, "What the launcher would do on this machine")]
+                 (("D:\\\u30bd\\launcher.exe",), 0, "Pictavera launcher: what it does on this machine, and why"),
+                 (("--", "D:\\launcher.exe"), 0, "Pictavera launcher: what it does on this machine, and why")]
         problems = []
         output = os.path.join(self.work, "explanation-arguments.txt")
         for arguments, want_code, want_start in cases:
