@@ -4,6 +4,7 @@
 #include "explain/text/bounded_copy.h"
 #include "explain/text/outcome_words.h"
 #include "explain/text/shown_path.h"
+#include "explain/text/utf8_text.h"
 #include "launcher/launch_context.h"
 #include "launcher/run_launcher.h"
 
@@ -74,7 +75,7 @@ void Show(const WindowsServices& os, const char (&ansi)[N], ShownPath& shown)
 template <std::size_t N>
 void Show(const WCHAR (&wide)[N], ShownPath& shown)
 {
-    ShowWide(wide, N, shown, sizeof shown);
+    CopyAsUtf8(shown, sizeof shown, wide, BoundedLength(wide, N));
 }
 
 // Every name the text quotes as it shows them: in UTF-8, as Windows holds
@@ -90,7 +91,8 @@ void ShowNames(const WindowsServices& os, RunAccount& run)
     if (run.wideFolder[0] != 0) {
         // After the drive, which has its own line.
         const std::size_t drive = run.drive[0] != '\0' ? 2 : 0;
-        ShowWide(run.wideFolder + drive, kPathBufferSize - drive, run.folderShown, sizeof run.folderShown);
+        const WCHAR* folder = run.wideFolder + drive;
+        CopyAsUtf8(run.folderShown, sizeof run.folderShown, folder, BoundedLength(folder, kPathBufferSize - drive));
     } else {
         Show(os, run.folder, run.folderShown);
     }

@@ -8,48 +8,6 @@
 
 namespace {
 
-struct ShownCase {
-    const char* what;
-    std::wstring wide;
-    std::size_t capacity;
-    std::string shown;
-};
-
-// Every character in UTF-8, whatever the ANSI code page: a character beyond
-// 16 bits is one, from its two units; half a pair shows as U+FFFD; the text
-// is cut only between whole characters.
-TEST(ShowWide, WritesEveryCharacterInUtf8AndCutsOnlyBetweenCharacters)
-{
-    const ShownCase cases[] = {
-        {"a Latin letter 1252 lacks", L"D:\\Účty", 64, "D:\\\xC3\x9A\xC4\x8Dty"},
-        {"Cyrillic", L"Диск", 64, "\xD0\x94\xD0\xB8\xD1\x81\xD0\xBA"},
-        {"a character of three bytes", L"\u30BD", 64, "\xE3\x82\xBD"},
-        {"a character beyond 16 bits", std::wstring(L"a") + wchar_t(0xD83D) + wchar_t(0xDE00) + L"b", 64,
-         "a\xF0\x9F\x98\x80"
-         "b"},
-        {"the last character beyond 16 bits", std::wstring(L"a") + wchar_t(0xDBFF) + wchar_t(0xDFFF), 64,
-         "a\xF4\x8F\xBF\xBF"},
-        {"a high surrogate alone", std::wstring(L"a") + wchar_t(0xD83D) + L"b", 64,
-         "a\xEF\xBF\xBD"
-         "b"},
-        {"a low surrogate alone", std::wstring(L"a") + wchar_t(0xDE00) + L"b", 64,
-         "a\xEF\xBF\xBD"
-         "b"},
-        {"a high surrogate last", std::wstring(L"a") + wchar_t(0xD83D), 64, "a\xEF\xBF\xBD"},
-        {"cut before a character that does not fit", L"D:\\Účty", 6, "D:\\\xC3\x9A"},
-        {"a character that just fits", L"D:\\Účty", 8, "D:\\\xC3\x9A\xC4\x8D"},
-        {"no room but for the terminator", L"D:\\", 1, ""},
-    };
-    for (const ShownCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string target(c.capacity + 8, '#');
-        const std::size_t written = ShowWide(c.wide.c_str(), c.wide.size() + 1, target.data(), c.capacity);
-        EXPECT_EQ(c.shown, std::string(target.c_str()));
-        EXPECT_EQ(c.shown.size(), written);
-        EXPECT_EQ(std::string(8, '#'), target.substr(c.capacity)) << "wrote past its capacity";
-    }
-}
-
 // ANSI text read in its code page, as Windows reads it: the same bytes are
 // other characters in another code page.
 TEST(ShowAnsi, ReadsTheBytesInTheAnsiCodePage)

@@ -158,6 +158,29 @@ TEST(Utf8Text, PutsWideTextAsUtf8)
     EXPECT_EQ("", Text([](const TextSink& out) { PutWideText(out, nullptr); }));
 }
 
+// A name copied into a record of the account is cut only between whole
+// characters, and never past its room.
+TEST(Utf8Text, CopiesWholeCharactersThatFit)
+{
+    const struct {
+        std::wstring wide;
+        std::size_t capacity;
+        std::string copied;
+    } cases[] = {
+        {L"D:\\\u00DA\u010Dty", 64, "D:\\\xC3\x9A\xC4\x8Dty"},
+        {L"D:\\\u00DA\u010Dty", 6, "D:\\\xC3\x9A"},  // the two bytes of č do not fit with the terminator
+        {L"D:\\\u00DA\u010Dty", 8, "D:\\\xC3\x9A\xC4\x8D"},
+        {{L'a', wchar_t(0xD83D), wchar_t(0xDE00)}, 5, "a"},  // a pair's four bytes, or nothing of it
+        {L"D:\\", 1, ""},
+    };
+    for (const auto& c : cases) {
+        std::string target(c.capacity + 8, '#');
+        CopyAsUtf8(target.data(), c.capacity, c.wide.data(), c.wide.size());
+        EXPECT_EQ(c.copied, std::string(target.c_str())) << c.capacity;
+        EXPECT_EQ(std::string(8, '#'), target.substr(c.capacity)) << "wrote past its room";
+    }
+}
+
 TEST(Utf8Text, CountsOnlyWholeCharacters)
 {
     const std::string text = "a\xCE\x94\xF0\x9F\x98\x80";
