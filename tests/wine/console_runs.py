@@ -213,6 +213,16 @@ class TerminalRun:
     def screen(self):
         return render(self.output.decode("utf-8", errors="replace"))
 
+    def ends_on_enter(self):
+        """Feeds Enter and waits for the program to end with exit code 0;
+        the problems found, if any."""
+        self.feed(b"\r")
+        if not self.wait_for(lambda: not self.running()):
+            return ["Enter fed on its input did not end it"]
+        if self.status != 0:
+            return ["exit code %s, expected 0" % self.status]
+        return []
+
     def end(self):
         if self.running():
             os.kill(self.pid, signal.SIGKILL)
@@ -310,11 +320,7 @@ class ConsoleChecks:
             if run.wait_for(lambda: not run.running(), seconds=3):
                 return ["it ended without waiting for Enter (exit code %s)" % run.status]
             screen = run.screen()
-            run.feed(b"\r")
-            if not run.wait_for(lambda: not run.running()):
-                problems.append("Enter fed on its input did not end it")
-            elif run.status != 0:
-                problems.append("exit code %s, expected 0" % run.status)
+            problems += run.ends_on_enter()
         finally:
             run.end()
         return problems + self.screen_problems(screen, folder, expected, closing=True)
@@ -404,11 +410,7 @@ class ConsoleChecks:
             if run.wait_for(lambda: not run.running(), seconds=2):
                 problems.append("after saving it ended without waiting for Enter")
             screen = "\n".join(run.screen())
-            run.feed(b"\r")
-            if not run.wait_for(lambda: not run.running()):
-                problems.append("Enter fed on its input did not end it")
-            elif run.status != 0:
-                problems.append("exit code %s, expected 0" % run.status)
+            problems += run.ends_on_enter()
         finally:
             run.end()
         saved = os.listdir(desktop)
