@@ -39,8 +39,9 @@ std::size_t ExactAnsi(const ConsoleServices& console, const WCHAR* wide, std::si
 
 void PutCodePoint(const TextSink& out, unsigned long codePoint)
 {
-    char text[kLongestNumber + 3] = {'\\', 'u', '+'};
-    out.write(out.context, text, 3 + FormatHex(codePoint, 4, text + 3));
+    Put(out, "\\u+");
+    char hex[kLongestNumber];
+    out.write(out.context, hex, FormatHex(codePoint, 4, hex));
 }
 
 // One piece, whole when it is exact, else character by character.

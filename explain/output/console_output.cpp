@@ -20,12 +20,9 @@ void WriteConsoleUnits(void* context, const WCHAR* units, std::size_t count)
     std::size_t done = 0;
     while (done < count && !out.failed) {
         DWORD written = 0;
-        if (out.console->WriteConsoleW(out.handle, units + done, static_cast<DWORD>(count - done), &written, nullptr) ==
-                0 ||
-            written == 0) {
-            out.failed = true;
-            return;
-        }
+        out.failed = out.console->WriteConsoleW(out.handle, units + done, static_cast<DWORD>(count - done), &written,
+                                                nullptr) == 0 ||
+                     written == 0;
         done += written;
     }
 }

@@ -74,6 +74,12 @@ TEST(ConsoleOutput, WritesTheAnsiCodePageWithCodePointsWhenRedirected)
         {"a question mark of its own stays one", 1252, "?\xC3\xBC\n", "?\xFC\r\n"},
         {"a character beyond 16 bits is one code point", 1252, "\xF0\x9F\x98\x80\n", "\\u+1F600\r\n"},
         {"UTF-8 as the ANSI code page writes every character", CP_UTF8, kGreekFolder + "\n", kGreekFolder + "\r\n"},
+        {"beside a character the code page lacks, the others are still themselves", 1252,
+         "\xC3\xA9 \xCE\x94 \xC3\xBC\n", "\xE9 \\u+0394 \xFC\r\n"},
+        {"double-byte characters beside one the code page lacks", 932, kJapaneseFolder + "\xC4\x8D\n",
+         "D:\\\x83\x5C\x83\x74\x83\x67\\\\u+010D\r\n"},
+        {"the character after one beyond 16 bits is kept", 1252, "\xF0\x9F\x98\x80\xC3\xA9x\n", "\\u+1F600\xE9x\r\n"},
+        {"U+0080, just past ASCII, is no byte of its own", 1252, "a\xC2\x80\n", "a\\u+0080\r\n"},
     };
     for (const RedirectedCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -94,8 +100,8 @@ TEST(ConsoleOutput, ACharacterWindowsWillNotConvertIsWrittenAsItsCodePoint)
     fake.outputIsConsole = false;
     fake.failingService = "WideCharToMultiByte";
     fake.failingOccurrence = -1;
-    Write(fake, 1251, "D:\\\xD0\x94\n");
-    EXPECT_EQ("D:\\\\u+0414\r\n", fake.output);
+    Write(fake, 1251, "D:\\\x7F\xD0\x94\n");
+    EXPECT_EQ("D:\\\x7F\\u+0414\r\n", fake.output);
 }
 
 // A line longer than the line buffer is cut after a whole UTF-8 character,
@@ -110,6 +116,31 @@ TEST(ConsoleOutput, NeverSplitsAUtf8CharacterOfALongLine)
             Write(fake, 1252, text);
             EXPECT_EQ(Utf16(text.substr(0, text.size() - 1)) + L"\r\n", fake.screen);
         }
+    }
+}
+
+// Redirected, a long line of characters beyond 16 bits, each two UTF-16
+// units from an even or an odd unit on, keeps every one whole: itself in
+// UTF-8, one code point in a code page that lacks them.
+TEST(ConsoleOutput, KeepsEveryCharacterBeyond16BitsOfALongLineWholeWhenRedirected)
+{
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    for (const std::string before : {"", "a"}) {
+        SCOPED_TRACE("after \"" + before + "\"");
+        std::string text = before;
+        std::string western = before;
+        while (text.size() + emoji.size() < kLongestLine) {
+            text += emoji;
+            western += "\\u+1F600";
+        }
+        FakeConsole westernPage;
+        westernPage.outputIsConsole = false;
+        Write(westernPage, 1252, text + "\n");
+        EXPECT_EQ(western + "\r\n", westernPage.output);
+        FakeConsole utf8Page;
+        utf8Page.outputIsConsole = false;
+        Write(utf8Page, CP_UTF8, text + "\n");
+        EXPECT_EQ(text + "\r\n", utf8Page.output);
     }
 }
 
@@ -461,6 +492,7 @@ TEST(ConsoleOutput, WrapsLinesAtWordsToTheWindowWidth)
          "\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E\r\n"},
         {"an empty line", 10, "\n", "\r\n"},
         {"no width: no wrapping", 0, "one two three four five\n", "one two three four five\r\n"},
+        {"a window one column wide has no column to spare: the console wraps", 1, "ab cd\n", "ab cd\r\n"},
     };
     for (const WrapCase& c : cases) {
         SCOPED_TRACE(c.what);
