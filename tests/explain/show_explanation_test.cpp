@@ -98,20 +98,24 @@ const char kSaveKeyPrompt[] = "\r\nPress S to save this text to your Desktop, or
 const std::wstring kDesktopFile = L"C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation 2026-12-13 14.05.txt";
 
 // Double-clicked, the window ends with the save key's prompt; Enter closes it
-// at once, and the console's line mode is off for the key and back on after.
+// at once, other keys are passed over, and the console's line mode is off for
+// the keys and back on after. Keys typed ahead are read one at a time.
 TEST(ShowExplanation, DoubleClickedEndsWithTheSaveKeyAndEnterCloses)
 {
-    Machine m;
-    m.console.input = "\r\n";
-    EXPECT_EQ(0, m.Show());
-    EXPECT_EQ(m.Shown() + Utf16(kSaveKeyPrompt), m.console.screen);
-    EXPECT_NE(std::wstring::npos, m.console.screen.find(Utf16("Would start:     D:\\Диск\\Pictavera\\Setup.exe")));
-    EXPECT_EQ(1u, m.console.inputRead) << "one key";
-    ASSERT_EQ(2u, m.console.inputModes.size());
-    EXPECT_EQ(0u, m.console.inputModes[0] & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
-    EXPECT_NE(0u, m.console.inputModes[0] & ENABLE_PROCESSED_INPUT) << "Ctrl+C still ends it";
-    EXPECT_EQ(0x1F7u, m.console.inputModes[1]) << "the mode is given back";
-    EXPECT_TRUE(m.console.files.empty());
+    for (const char* keys : {"\r\n", "x\r\n"}) {
+        SCOPED_TRACE(keys);
+        Machine m;
+        m.console.input = keys;
+        EXPECT_EQ(0, m.Show());
+        EXPECT_EQ(m.Shown() + Utf16(kSaveKeyPrompt), m.console.screen);
+        EXPECT_NE(std::wstring::npos, m.console.screen.find(Utf16("Would start:     D:\\Диск\\Pictavera\\Setup.exe")));
+        EXPECT_EQ(std::string(keys).size() - 1, m.console.inputRead) << "up to the CR of Enter";
+        ASSERT_EQ(2u, m.console.inputModes.size());
+        EXPECT_EQ(0u, m.console.inputModes[0] & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+        EXPECT_NE(0u, m.console.inputModes[0] & ENABLE_PROCESSED_INPUT) << "Ctrl+C still ends it";
+        EXPECT_EQ(0x1F7u, m.console.inputModes[1]) << "the mode is given back";
+        EXPECT_TRUE(m.console.files.empty());
+    }
 }
 
 // S saves the text that was shown on the desktop Windows names, under a
@@ -119,11 +123,13 @@ TEST(ShowExplanation, DoubleClickedEndsWithTheSaveKeyAndEnterCloses)
 // are passed over, and a lower-case s does as well.
 TEST(ShowExplanation, TheSaveKeyPutsTheSameTextOnTheDesktop)
 {
-    for (const char* keys : {"s\r\n", "xS\r\n"}) {
+    for (const char* keys : {"s\r\n", "S\r\n", "xS\r\n"}) {
         SCOPED_TRACE(keys);
         Machine m;
         m.console.input = keys;
         EXPECT_EQ(0, m.Show());
+        // S saves at once: the keys after it are the Enter that closes the window.
+        EXPECT_EQ(std::string(keys).size() - 2, static_cast<std::size_t>(m.console.callCounts["ReadConsoleW"]));
         ASSERT_EQ(1u, m.console.files.size());
         EXPECT_EQ("\xEF\xBB\xBF" + Utf8(m.Shown()), m.console.files[kDesktopFile]);
         EXPECT_EQ(

@@ -97,7 +97,7 @@ BOOL WINAPI FakeSetConsoleMode(HANDLE console, DWORD mode)
     return 1;
 }
 
-// The console's own read: a key at a time without line mode, a line with it.
+// The console's own read: without line mode what is there, up to `count`; with it a line.
 BOOL WINAPI FakeReadConsoleW(HANDLE console, LPVOID text, DWORD count, LPDWORD read, LPVOID)
 {
     FakeConsole& c = FakeConsole::Current();
@@ -107,10 +107,9 @@ BOOL WINAPI FakeReadConsoleW(HANDLE console, LPVOID text, DWORD count, LPDWORD r
     if (console != kInput || !c.inputIsConsole || count == 0) {
         return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
     }
+    // Keys typed ahead are all there at once: only line mode stops at a line's end.
     std::size_t end = c.input.size();
-    if ((c.inputMode & ENABLE_LINE_INPUT) == 0) {
-        end = c.inputRead < end ? c.inputRead + 1 : end;
-    } else if (c.input.find('\n', c.inputRead) != std::string::npos) {
+    if ((c.inputMode & ENABLE_LINE_INPUT) != 0 && c.input.find('\n', c.inputRead) != std::string::npos) {
         end = c.input.find('\n', c.inputRead) + 1;
     }
     end = end - c.inputRead > count ? c.inputRead + count : end;

@@ -39,7 +39,8 @@ public:
     SHORT windowColumns = 0;
     std::string input;  // what standard input holds; Enter is "\r\n"
     // The console input's mode: in line mode (ENABLE_LINE_INPUT) a read
-    // answers with a whole line, without it with what is there, a key at a time.
+    // answers with a whole line, without it with every key typed ahead that
+    // the read has room for.
     DWORD inputMode = 0x1F7;
     // The desktop folder as SHGetFolderPathW names it, and its answer.
     std::wstring desktop = L"C:\\Users\\Ann\\Desktop";
