@@ -142,20 +142,67 @@ TEST(ShowExplanation, TheSaveKeyPutsTheSameTextOnTheDesktop)
     }
 }
 
-// A file of that name is never replaced: the next free number is taken.
+// A file of that name is never replaced: the next free number is taken, up
+// to " (99)"; with all of those taken nothing is saved and no part of a file
+// is left.
 TEST(ShowExplanation, TheSaveKeyNeverReplacesAFile)
 {
-    Machine m;
-    m.console.input = "s\r\n";
     const std::wstring base = L"C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation 2026-12-13 14.05";
-    m.console.files[base + L".txt"] = "first";
-    m.console.files[base + L" (2).txt"] = "second";
-    EXPECT_EQ(0, m.Show());
-    EXPECT_EQ("first", m.console.files[base + L".txt"]);
-    EXPECT_EQ("second", m.console.files[base + L" (2).txt"]);
-    EXPECT_EQ("\xEF\xBB\xBF" + Utf8(m.Shown()), m.console.files[base + L" (3).txt"]);
-    EXPECT_EQ(3u, m.console.files.size()) << "no partial file left";
-    EXPECT_NE(std::wstring::npos, m.console.screen.find(L"explanation 2026-12-13 14.05 (3).txt, a file to send"));
+    const auto numbered = [&base](unsigned number) {
+        return number == 1 ? base + L".txt" : base + L" (" + std::to_wstring(number) + L").txt";
+    };
+    for (unsigned taken : {1u, 2u, 98u, 99u}) {
+        SCOPED_TRACE(taken);
+        Machine m;
+        m.console.input = "s\r\n";
+        for (unsigned number = 1; number <= taken; ++number) {
+            m.console.files[numbered(number)] = "taken";
+        }
+        EXPECT_EQ(0, m.Show());
+        for (unsigned number = 1; number <= taken; ++number) {
+            EXPECT_EQ("taken", m.console.files[numbered(number)]) << number;
+        }
+        const std::wstring name = numbered(taken + 1);
+        if (taken < 99) {
+            EXPECT_EQ("\xEF\xBB\xBF" + Utf8(m.Shown()), m.console.files[name]);
+            EXPECT_EQ(taken + 1, m.console.files.size()) << "no partial file left";
+            EXPECT_NE(std::wstring::npos, m.console.screen.find(L"This text is saved in " + name + L", a file"));
+        } else {
+            EXPECT_EQ(taken, m.console.files.size()) << "no partial file left";
+            EXPECT_NE(std::wstring::npos,
+                      m.console.screen.find(L"This text could not be saved to your Desktop: the explanation was not "
+                                            L"saved to " +
+                                            numbered(99) + L": a file of that name is in the way"));
+        }
+        EXPECT_EQ(0, m.console.openFiles);
+    }
+}
+
+// The desktop is where Windows says it is now, moved or not, a drive's root
+// too (its name already ends in a backslash).
+TEST(ShowExplanation, TheSaveKeySavesInTheDesktopWindowsNames)
+{
+    const std::wstring file = L"Pictavera launcher explanation 2026-12-13 14.05.txt";
+    struct Case {
+        const wchar_t* desktop;
+        const wchar_t* folder;
+        std::wstring saved;
+    };
+    const Case cases[] = {
+        {L"D:\\Ann's Desktop", L"D:\\Ann's Desktop", L"D:\\Ann's Desktop\\" + file},
+        {L"D:\\", L"D:", L"D:\\" + file},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.desktop));
+        Machine m;
+        m.console.input = "s\r\n";
+        m.console.desktop = c.desktop;
+        m.console.folders.insert(c.folder);
+        EXPECT_EQ(0, m.Show());
+        ASSERT_EQ(1u, m.console.files.size());
+        EXPECT_EQ("\xEF\xBB\xBF" + Utf8(m.Shown()), m.console.files[c.saved]);
+        EXPECT_NE(std::wstring::npos, m.console.screen.find(L"This text is saved in " + c.saved + L", a file"));
+    }
 }
 
 struct DesktopRefusal {
@@ -177,6 +224,11 @@ TEST(ShowExplanation, TheSaveKeySaysWhyItCouldNotSaveAndWhereElse)
          "14.05.txt: the folder does not exist, code 3"},
         {"no desktop folder named", [](FakeConsole& c) { c.desktopAnswer = static_cast<HRESULT>(0x80004005L); },
          "Windows did not name the Desktop folder: error, code 0x80004005"},
+        {"an empty name for it", [](FakeConsole& c) { c.desktop.clear(); },
+         "Windows did not name the Desktop folder: error, code 0x00000000"},
+        {"the name refused to the finished file", [](FakeConsole& c) { c.failingService = "MoveFileExW"; },
+         "the explanation was not saved to C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation 2026-12-13 "
+         "14.05.txt: access denied, code 5"},
         {"a disk full", [](FakeConsole& c) { c.diskFullAt = 100; },
          "the explanation was not saved to C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation 2026-12-13 "
          "14.05.txt: the disk is full, code 112"},

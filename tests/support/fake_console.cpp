@@ -122,17 +122,20 @@ BOOL WINAPI FakeReadConsoleW(HANDLE console, LPVOID text, DWORD count, LPDWORD r
     return 1;
 }
 
-HRESULT WINAPI FakeSHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path)
+HRESULT WINAPI FakeSHGetFolderPathW(HWND, int folder, HANDLE, DWORD flags, LPWSTR path)
 {
     const FakeConsole& c = FakeConsole::Current();
     constexpr int kDesktopFolder = 0x0010;  // CSIDL_DESKTOPDIRECTORY
-    if (folder != kDesktopFolder || c.desktopAnswer != S_OK) {
+    constexpr DWORD kDefaultPlace = 1;      // SHGFP_TYPE_DEFAULT
+    if (folder != kDesktopFolder) {
         path[0] = 0;
-        return folder != kDesktopFolder ? static_cast<HRESULT>(0x80070057L) : c.desktopAnswer;
+        return static_cast<HRESULT>(0x80070057L);
     }
-    std::copy(c.desktop.begin(), c.desktop.end(), path);
-    path[c.desktop.size()] = 0;
-    return S_OK;
+    // A failed answer may come with a path all the same: only the answer tells.
+    const std::wstring& named = flags == kDefaultPlace ? c.desktopByDefault : c.desktop;
+    std::copy(named.begin(), named.end(), path);
+    path[named.size()] = 0;
+    return c.desktopAnswer;
 }
 
 BOOL WINAPI FakeWriteConsoleW(HANDLE console, const VOID* text, DWORD count, LPDWORD written, LPVOID)
