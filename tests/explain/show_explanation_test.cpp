@@ -497,6 +497,28 @@ TEST(SavedText, SavesEveryLineWholeAndStopsAtTheFirstRefusal)
     }
 }
 
+// A text placed where it must replace nothing: a file in the way is told by
+// its name, stays as it was, and the text is kept for another name.
+TEST(SavedText, AFileInTheWayKeepsTheTextForAnotherName)
+{
+    FakeConsole console;
+    console.files[L"C:\\work\\b.txt"] = "someone else's";
+    const ConsoleServices services = console.Services();
+    SavedText saved;
+    BeginSaving(saved, services, L"C:\\work\\a.txt");
+    SaveLine(&saved, "text", 4, true);
+    ASSERT_TRUE(CloseSaving(saved));
+    EXPECT_FALSE(PlaceSaving(saved, L"C:\\work\\b.txt", false));
+    EXPECT_TRUE(SavingClashed(saved));
+    std::string problem;
+    PutSaveProblem(saved, TextSink{&Machine::Collect, &problem});
+    EXPECT_EQ("the explanation was not saved to C:\\work\\b.txt: a file of that name is in the way, code 183", problem);
+    EXPECT_EQ("someone else's", console.files[L"C:\\work\\b.txt"]);
+    EXPECT_TRUE(PlaceSaving(saved, L"C:\\work\\c.txt", false));
+    EXPECT_EQ("\xEF\xBB\xBFtext\r\n", console.files[L"C:\\work\\c.txt"]);
+    EXPECT_EQ(2u, console.files.size());
+}
+
 // The closing command names this program by its path, or by its name where
 // the path cannot be given.
 TEST(ShowExplanation, TheClosingCommandNamesThisProgramWithoutAPath)
