@@ -39,8 +39,8 @@ void ComposeName(WCHAR* target, const WCHAR* folder, const SYSTEMTIME& time, uns
     for (; folder[name.length] != 0 && name.length + 1 < name.capacity; ++name.length) {
         target[name.length] = folder[name.length];
     }
-    target[name.length] = 0;
-    if (name.length > 0 && target[name.length - 1] != static_cast<WCHAR>('\\')) {
+    // The folder is never empty (folderNamed); each piece after it ends the name.
+    if (target[name.length - 1] != static_cast<WCHAR>('\\')) {
         AppendPiece(&name, "\\", 1);
     }
     const TextSink out = {&AppendPiece, &name};
@@ -61,7 +61,7 @@ void SaveToDesktop(const ConsoleServices& console, const SYSTEMTIME& time,
                    DesktopSave& result)
 {
     result = {};
-    WCHAR folder[MAX_PATH + 1] = {};
+    WCHAR folder[MAX_PATH] = {};  // SHGetFolderPathW writes at most MAX_PATH units, its terminator included
     result.folderAnswer = console.SHGetFolderPathW(nullptr, kDesktopFolder, nullptr, kFolderAsItIsNow, folder);
     result.folderNamed = result.folderAnswer == S_OK && folder[0] != 0;
     if (!result.folderNamed) {

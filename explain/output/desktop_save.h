@@ -16,7 +16,7 @@
 
 // The longest desktop folder SHGetFolderPathW gives (MAX_PATH), with the
 // file's name.
-constexpr std::size_t kLongestDesktopName = 260 + 80;
+constexpr std::size_t kLongestDesktopName = MAX_PATH + 80;
 
 struct DesktopSave {
     bool saved;

@@ -98,20 +98,24 @@ const char kSaveKeyPrompt[] = "\r\nPress S to save this text to your Desktop, or
 const std::wstring kDesktopFile = L"C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation 2026-12-13 14.05.txt";
 
 // Double-clicked, the window ends with the save key's prompt; Enter closes it
-// at once, and the console's line mode is off for the key and back on after.
+// at once, other keys are passed over, and the console's line mode is off for
+// the keys and back on after. Keys typed ahead are read one at a time.
 TEST(ShowExplanation, DoubleClickedEndsWithTheSaveKeyAndEnterCloses)
 {
-    Machine m;
-    m.console.input = "\r\n";
-    EXPECT_EQ(0, m.Show());
-    EXPECT_EQ(m.Shown() + Utf16(kSaveKeyPrompt), m.console.screen);
-    EXPECT_NE(std::wstring::npos, m.console.screen.find(Utf16("Would start:     D:\\Диск\\Pictavera\\Setup.exe")));
-    EXPECT_EQ(1u, m.console.inputRead) << "one key";
-    ASSERT_EQ(2u, m.console.inputModes.size());
-    EXPECT_EQ(0u, m.console.inputModes[0] & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
-    EXPECT_NE(0u, m.console.inputModes[0] & ENABLE_PROCESSED_INPUT) << "Ctrl+C still ends it";
-    EXPECT_EQ(0x1F7u, m.console.inputModes[1]) << "the mode is given back";
-    EXPECT_TRUE(m.console.files.empty());
+    for (const char* keys : {"\r\n", "x\r\n"}) {
+        SCOPED_TRACE(keys);
+        Machine m;
+        m.console.input = keys;
+        EXPECT_EQ(0, m.Show());
+        EXPECT_EQ(m.Shown() + Utf16(kSaveKeyPrompt), m.console.screen);
+        EXPECT_NE(std::wstring::npos, m.console.screen.find(Utf16("Would start:     D:\\Диск\\Pictavera\\Setup.exe")));
+        EXPECT_EQ(std::string(keys).size() - 1, m.console.inputRead) << "up to the CR of Enter";
+        ASSERT_EQ(2u, m.console.inputModes.size());
+        EXPECT_EQ(0u, m.console.inputModes[0] & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+        EXPECT_NE(0u, m.console.inputModes[0] & ENABLE_PROCESSED_INPUT) << "Ctrl+C still ends it";
+        EXPECT_EQ(0x1F7u, m.console.inputModes[1]) << "the mode is given back";
+        EXPECT_TRUE(m.console.files.empty());
+    }
 }
 
 // S saves the text that was shown on the desktop Windows names, under a
@@ -119,11 +123,13 @@ TEST(ShowExplanation, DoubleClickedEndsWithTheSaveKeyAndEnterCloses)
 // are passed over, and a lower-case s does as well.
 TEST(ShowExplanation, TheSaveKeyPutsTheSameTextOnTheDesktop)
 {
-    for (const char* keys : {"s\r\n", "xS\r\n"}) {
+    for (const char* keys : {"s\r\n", "S\r\n", "xS\r\n"}) {
         SCOPED_TRACE(keys);
         Machine m;
         m.console.input = keys;
         EXPECT_EQ(0, m.Show());
+        // S saves at once: the keys after it are the Enter that closes the window.
+        EXPECT_EQ(std::string(keys).size() - 2, static_cast<std::size_t>(m.console.callCounts["ReadConsoleW"]));
         ASSERT_EQ(1u, m.console.files.size());
         EXPECT_EQ("\xEF\xBB\xBF" + Utf8(m.Shown()), m.console.files[kDesktopFile]);
         EXPECT_EQ(
@@ -136,20 +142,67 @@ TEST(ShowExplanation, TheSaveKeyPutsTheSameTextOnTheDesktop)
     }
 }
 
-// A file of that name is never replaced: the next free number is taken.
+// A file of that name is never replaced: the next free number is taken, up
+// to " (99)"; with all of those taken nothing is saved and no part of a file
+// is left.
 TEST(ShowExplanation, TheSaveKeyNeverReplacesAFile)
 {
-    Machine m;
-    m.console.input = "s\r\n";
     const std::wstring base = L"C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation 2026-12-13 14.05";
-    m.console.files[base + L".txt"] = "first";
-    m.console.files[base + L" (2).txt"] = "second";
-    EXPECT_EQ(0, m.Show());
-    EXPECT_EQ("first", m.console.files[base + L".txt"]);
-    EXPECT_EQ("second", m.console.files[base + L" (2).txt"]);
-    EXPECT_EQ("\xEF\xBB\xBF" + Utf8(m.Shown()), m.console.files[base + L" (3).txt"]);
-    EXPECT_EQ(3u, m.console.files.size()) << "no partial file left";
-    EXPECT_NE(std::wstring::npos, m.console.screen.find(L"explanation 2026-12-13 14.05 (3).txt, a file to send"));
+    const auto numbered = [&base](unsigned number) {
+        return number == 1 ? base + L".txt" : base + L" (" + std::to_wstring(number) + L").txt";
+    };
+    for (unsigned taken : {1u, 2u, 98u, 99u}) {
+        SCOPED_TRACE(taken);
+        Machine m;
+        m.console.input = "s\r\n";
+        for (unsigned number = 1; number <= taken; ++number) {
+            m.console.files[numbered(number)] = "taken";
+        }
+        EXPECT_EQ(0, m.Show());
+        for (unsigned number = 1; number <= taken; ++number) {
+            EXPECT_EQ("taken", m.console.files[numbered(number)]) << number;
+        }
+        const std::wstring name = numbered(taken + 1);
+        if (taken < 99) {
+            EXPECT_EQ("\xEF\xBB\xBF" + Utf8(m.Shown()), m.console.files[name]);
+            EXPECT_EQ(taken + 1, m.console.files.size()) << "no partial file left";
+            EXPECT_NE(std::wstring::npos, m.console.screen.find(L"This text is saved in " + name + L", a file"));
+        } else {
+            EXPECT_EQ(taken, m.console.files.size()) << "no partial file left";
+            EXPECT_NE(std::wstring::npos,
+                      m.console.screen.find(L"This text could not be saved to your Desktop: the explanation was not "
+                                            L"saved to " +
+                                            numbered(99) + L": a file of that name is in the way"));
+        }
+        EXPECT_EQ(0, m.console.openFiles);
+    }
+}
+
+// The desktop is where Windows says it is now, moved or not, a drive's root
+// too (its name already ends in a backslash).
+TEST(ShowExplanation, TheSaveKeySavesInTheDesktopWindowsNames)
+{
+    const std::wstring file = L"Pictavera launcher explanation 2026-12-13 14.05.txt";
+    struct Case {
+        const wchar_t* desktop;
+        const wchar_t* folder;
+        std::wstring saved;
+    };
+    const Case cases[] = {
+        {L"D:\\Ann's Desktop", L"D:\\Ann's Desktop", L"D:\\Ann's Desktop\\" + file},
+        {L"D:\\", L"D:", L"D:\\" + file},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.desktop));
+        Machine m;
+        m.console.input = "s\r\n";
+        m.console.desktop = c.desktop;
+        m.console.folders.insert(c.folder);
+        EXPECT_EQ(0, m.Show());
+        ASSERT_EQ(1u, m.console.files.size());
+        EXPECT_EQ("\xEF\xBB\xBF" + Utf8(m.Shown()), m.console.files[c.saved]);
+        EXPECT_NE(std::wstring::npos, m.console.screen.find(L"This text is saved in " + c.saved + L", a file"));
+    }
 }
 
 struct DesktopRefusal {
@@ -171,6 +224,11 @@ TEST(ShowExplanation, TheSaveKeySaysWhyItCouldNotSaveAndWhereElse)
          "14.05.txt: the folder does not exist, code 3"},
         {"no desktop folder named", [](FakeConsole& c) { c.desktopAnswer = static_cast<HRESULT>(0x80004005L); },
          "Windows did not name the Desktop folder: error, code 0x80004005"},
+        {"an empty name for it", [](FakeConsole& c) { c.desktop.clear(); },
+         "Windows did not name the Desktop folder: error, code 0x00000000"},
+        {"the name refused to the finished file", [](FakeConsole& c) { c.failingService = "MoveFileExW"; },
+         "the explanation was not saved to C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation 2026-12-13 "
+         "14.05.txt: access denied, code 5"},
         {"a disk full", [](FakeConsole& c) { c.diskFullAt = 100; },
          "the explanation was not saved to C:\\Users\\Ann\\Desktop\\Pictavera launcher explanation 2026-12-13 "
          "14.05.txt: the disk is full, code 112"},
@@ -437,6 +495,28 @@ TEST(SavedText, SavesEveryLineWholeAndStopsAtTheFirstRefusal)
         EXPECT_EQ(2, console.callCounts["WriteFile"]) << "nothing is written after the first refusal";
         EXPECT_TRUE(console.files.empty());
     }
+}
+
+// A text placed where it must replace nothing: a file in the way is told by
+// its name, stays as it was, and the text is kept for another name.
+TEST(SavedText, AFileInTheWayKeepsTheTextForAnotherName)
+{
+    FakeConsole console;
+    console.files[L"C:\\work\\b.txt"] = "someone else's";
+    const ConsoleServices services = console.Services();
+    SavedText saved;
+    BeginSaving(saved, services, L"C:\\work\\a.txt");
+    SaveLine(&saved, "text", 4, true);
+    ASSERT_TRUE(CloseSaving(saved));
+    EXPECT_FALSE(PlaceSaving(saved, L"C:\\work\\b.txt", false));
+    EXPECT_TRUE(SavingClashed(saved));
+    std::string problem;
+    PutSaveProblem(saved, TextSink{&Machine::Collect, &problem});
+    EXPECT_EQ("the explanation was not saved to C:\\work\\b.txt: a file of that name is in the way, code 183", problem);
+    EXPECT_EQ("someone else's", console.files[L"C:\\work\\b.txt"]);
+    EXPECT_TRUE(PlaceSaving(saved, L"C:\\work\\c.txt", false));
+    EXPECT_EQ("\xEF\xBB\xBFtext\r\n", console.files[L"C:\\work\\c.txt"]);
+    EXPECT_EQ(2u, console.files.size());
 }
 
 // The closing command names this program by its path, or by its name where

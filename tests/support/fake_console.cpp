@@ -97,7 +97,7 @@ BOOL WINAPI FakeSetConsoleMode(HANDLE console, DWORD mode)
     return 1;
 }
 
-// The console's own read: a key at a time without line mode, a line with it.
+// The console's own read: without line mode what is there, up to `count`; with it a line.
 BOOL WINAPI FakeReadConsoleW(HANDLE console, LPVOID text, DWORD count, LPDWORD read, LPVOID)
 {
     FakeConsole& c = FakeConsole::Current();
@@ -107,10 +107,9 @@ BOOL WINAPI FakeReadConsoleW(HANDLE console, LPVOID text, DWORD count, LPDWORD r
     if (console != kInput || !c.inputIsConsole || count == 0) {
         return Fail(static_cast<DWORD>(ERROR_INVALID_HANDLE));
     }
+    // Keys typed ahead are all there at once: only line mode stops at a line's end.
     std::size_t end = c.input.size();
-    if ((c.inputMode & ENABLE_LINE_INPUT) == 0) {
-        end = c.inputRead < end ? c.inputRead + 1 : end;
-    } else if (c.input.find('\n', c.inputRead) != std::string::npos) {
+    if ((c.inputMode & ENABLE_LINE_INPUT) != 0 && c.input.find('\n', c.inputRead) != std::string::npos) {
         end = c.input.find('\n', c.inputRead) + 1;
     }
     end = end - c.inputRead > count ? c.inputRead + count : end;
@@ -123,17 +122,20 @@ BOOL WINAPI FakeReadConsoleW(HANDLE console, LPVOID text, DWORD count, LPDWORD r
     return 1;
 }
 
-HRESULT WINAPI FakeSHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path)
+HRESULT WINAPI FakeSHGetFolderPathW(HWND, int folder, HANDLE, DWORD flags, LPWSTR path)
 {
     const FakeConsole& c = FakeConsole::Current();
     constexpr int kDesktopFolder = 0x0010;  // CSIDL_DESKTOPDIRECTORY
-    if (folder != kDesktopFolder || c.desktopAnswer != S_OK) {
+    constexpr DWORD kDefaultPlace = 1;      // SHGFP_TYPE_DEFAULT
+    if (folder != kDesktopFolder) {
         path[0] = 0;
-        return folder != kDesktopFolder ? static_cast<HRESULT>(0x80070057L) : c.desktopAnswer;
+        return static_cast<HRESULT>(0x80070057L);
     }
-    std::copy(c.desktop.begin(), c.desktop.end(), path);
-    path[c.desktop.size()] = 0;
-    return S_OK;
+    // A failed answer may come with a path all the same: only the answer tells.
+    const std::wstring& named = flags == kDefaultPlace ? c.desktopByDefault : c.desktop;
+    std::copy(named.begin(), named.end(), path);
+    path[named.size()] = 0;
+    return c.desktopAnswer;
 }
 
 BOOL WINAPI FakeWriteConsoleW(HANDLE console, const VOID* text, DWORD count, LPDWORD written, LPVOID)

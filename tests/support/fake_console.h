@@ -39,11 +39,15 @@ public:
     SHORT windowColumns = 0;
     std::string input;  // what standard input holds; Enter is "\r\n"
     // The console input's mode: in line mode (ENABLE_LINE_INPUT) a read
-    // answers with a whole line, without it with what is there, a key at a time.
+    // answers with a whole line, without it with every key typed ahead that
+    // the read has room for.
     DWORD inputMode = 0x1F7;
-    // The desktop folder as SHGetFolderPathW names it, and its answer.
+    // The desktop folder as SHGetFolderPathW names it where it is now, and its
+    // answer; the path is written even with a failed answer, as Windows may.
     std::wstring desktop = L"C:\\Users\\Ann\\Desktop";
     HRESULT desktopAnswer = S_OK;
+    // Where it is by default (SHGFP_TYPE_DEFAULT), which a moved desktop is not.
+    std::wstring desktopByDefault = L"C:\\Users\\Ann\\Desktop";
     std::set<std::wstring> folders = {L"C:", L"C:\\work", L"C:\\Users\\Ann\\Desktop"};
     std::set<std::wstring> readOnlyFolders;
     std::map<std::wstring, std::string> files;  // contents by full name
