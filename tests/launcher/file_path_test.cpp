@@ -171,9 +171,10 @@ TEST(WideFolderOf, KeepsThePathUpToAndWithItsLastSeparator)
         {L"D:launcher.exe", L""},
         {L"l", L""},
         {L"", L""},
-        // The longest folder a path buffer holds, and one unit more: that one
-        // would not fit with its terminator, and a shorter one names another folder.
+        // The longest folder a path buffer holds, and one and two units more:
+        // those would not fit with their terminator, and a shorter one names another folder.
         {longest + L"l.exe", longest},
+        {L"D:\\" + std::wstring(256, L'a') + L"\\l.exe", L""},
         {longest + L"a\\l.exe", L""},
     };
     for (const Case& c : cases) {
@@ -197,6 +198,7 @@ TEST(QuoteCommandLine, QuotesAPathWithABlankOrAlwaysWhereAsked)
         {"E:\\my disc\\Pictavera\\Setup.exe", false, "\"E:\\my disc\\Pictavera\\Setup.exe\""},
         {"E:\\tab\there\\Setup.exe", false, "\"E:\\tab\there\\Setup.exe\""},
         {"D:\\Setup.exe", true, "\"D:\\Setup.exe\""},
+        {" Setup.exe", false, "\" Setup.exe\""},  // a blank as the very first unit
         {"", false, ""},
     };
     for (const Case& c : cases) {

@@ -174,6 +174,23 @@ TEST(TryLaunchRegisteredCopy, AppNameWithoutTerminatorEndsWhereItsDataEnds)
     }
 }
 
+// A string value stored with an odd number of bytes ends in half a character;
+// Windows hands it over with a terminator right after that byte, which makes
+// the half a character of its own. It is no part of the path.
+TEST(TryLaunchRegisteredCopy, AppNameEndsBeforeTheHalfCharacterOfAnOddByteCount)
+{
+    FakeWindows windows;
+    const std::string path = kApp;
+    FakeValue value = {REG_SZ, "", std::wstring(path.begin(), path.end())};  // no terminator stored
+    value.wideTail = "x";
+    windows.AddInstallEntry("{A}", "").values["AppName"] = value;
+    windows.AddExecutable(path, PackVersion(2, 0, 24, 0));
+    windows.AddExecutable(path + "x", PackVersion(2, 0, 24, 0));
+    EXPECT_TRUE(Scan(windows));
+    ExpectShellStart(windows, path, kParameters, nullptr);
+    ExpectTidy(windows);
+}
+
 TEST(TryLaunchRegisteredCopy, AppNameOf259BytesAndTerminatorFillsTheBuffer)
 {
     FakeWindows windows;

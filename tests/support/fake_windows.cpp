@@ -462,7 +462,7 @@ std::string WideQueryData(const FakeWindows& w, const FakeValue& value)
         return value.bytes;
     }
     const std::wstring text = value.wide.empty() ? w.ReadAnsi(value.bytes) : value.wide;
-    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(WCHAR));
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(WCHAR)) + value.wideTail;
 }
 
 // RegQueryValueExA and RegQueryValueExW: the same answers, with the value's

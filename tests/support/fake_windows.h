@@ -85,6 +85,10 @@ struct FakeValue {
     // over its form in the ANSI code page, best-fit where it lacks a character,
     // and `bytes` is not used. Without it the string is `bytes` read in the code page.
     std::wstring wide;
+    // Bytes the wide query hands over after the string's units: the end of a
+    // string value stored with an odd number of bytes. The ANSI query reads
+    // whole units only and leaves them out.
+    std::string wideTail;
 };
 
 struct FakeSubkey;
