@@ -54,7 +54,7 @@ bool IsOption(const ArgumentText& argument)
 // many bytes its ANSI form would take.
 ExplainArguments PathArgument(const ArgumentText& argument, const WCHAR* saveFile)
 {
-    const std::size_t length = argument.wide != nullptr ? WideLength(argument.wide) : 0;
+    const std::size_t length = WideLength(argument.wide);
     if (length > kLongestLauncherPath) {
         return UsageError("PATH is longer than 259 characters; the launcher could not be given such a path whole");
     }
