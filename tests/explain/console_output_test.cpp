@@ -583,10 +583,11 @@ TEST(ConsoleOutput, TakesTwoColumnsForEachWideCharacterToTheEdgesOfItsRange)
         {0x303E, true},   {0x303F, false},  {0x3040, false},  {0x3041, true},   {0x4DBF, true},   {0x4DC0, false},
         {0x4DFF, false},  {0x4E00, true},   {0xA4CF, true},   {0xA4D0, false},  {0xABFF, false},  {0xAC00, true},
         {0xD7A3, true},   {0xD7A4, false},  {0xF8FF, false},  {0xF900, true},   {0xFAFF, true},   {0xFB00, false},
-        {0xFE2F, false},  {0xFE30, true},   {0xFE4F, true},   {0xFEFF, false},  {0xFF00, true},   {0xFF60, true},
-        {0xFF61, false},  {0xFFDF, false},  {0xFFE0, true},   {0xFFE6, true},   {0xFFE7, false},  {0x1F2FF, false},
-        {0x1F300, true},  {0x1F64F, true},  {0x1F650, false}, {0x1F8FF, false}, {0x1F900, true},  {0x1F9FF, true},
-        {0x1FA00, false}, {0x1FFFF, false}, {0x20000, true},  {0x3FFFD, true},  {0x3FFFE, false},
+        {0xFE2F, false},  {0xFE30, true},   {0xFE50, true},   {0xFE6F, true},   {0xFE70, false},  {0xFEFF, false},
+        {0xFF00, true},   {0xFF60, true},   {0xFF61, false},  {0xFFDF, false},  {0xFFE0, true},   {0xFFE6, true},
+        {0xFFE7, false},  {0x1F2FF, false}, {0x1F300, true},  {0x1F64F, true},  {0x1F650, false}, {0x1F8FF, false},
+        {0x1F900, true},  {0x1F9FF, true},  {0x1FA00, false}, {0x1FFFF, false}, {0x20000, true},  {0x3FFFD, true},
+        {0x3FFFE, false},
     };
     for (const auto& [codePoint, wide] : characters) {
         const std::string c = Utf8Of(codePoint);
