@@ -19,9 +19,8 @@ struct Range {
 // East Asian wide and full-width characters, and the emoji, which a console
 // shows two columns wide.
 constexpr Range kWide[] = {
-    {0x1100, 0x115F}, {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
-    {0xA000, 0xA4CF}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},
-    {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
+    {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x4DBF}, {0x4E00, 0xA4CF},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},
+    {0xFE30, 0xFE6F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
 };
 
 bool IsBlank(WCHAR unit)
@@ -51,7 +50,7 @@ std::size_t IndentOf(const WCHAR* text, std::size_t count)
     if (count <= kValueColumn || IsBlank(text[kValueColumn]) || !IsBlank(text[kValueColumn - 1])) {
         return 0;
     }
-    std::size_t end = kValueColumn - 1;
+    std::size_t end = kValueColumn;
     while (end > 0 && IsBlank(text[end - 1])) {
         --end;
     }
@@ -149,6 +148,5 @@ void WrapLine(Wrapping& w, const WCHAR* text, std::size_t count, bool ended, con
     w.midLine = !ended;
     if (ended) {
         out.write(out.context, kBreak, 2);
-        w.column = 0;
     }
 }

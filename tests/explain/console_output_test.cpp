@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -447,6 +448,15 @@ TEST(KeepOpen, WaitReadsALineLongerThanOneRead)
 
 namespace {
 
+std::string Repeated(const std::string& piece, std::size_t times)
+{
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
 struct WrapCase {
     const char* what;
     SHORT columns;
@@ -488,6 +498,38 @@ TEST(ConsoleOutput, WrapsLinesAtWordsToTheWindowWidth)
          "...              63 more entries\r\n" + std::string(17, ' ') + "visited\r\n"},
         {"dots that are not that label are prose", 40, "a..              63 more entries visited\n",
          "a..              63 more entries\r\nvisited\r\n"},
+        {"a dot in the middle is not that label", 40, ".a.              63 more entries visited\n",
+         ".a.              63 more entries\r\nvisited\r\n"},
+        {"a dot at the end is not that label", 40, "..a              63 more entries visited\n",
+         "..a              63 more entries\r\nvisited\r\n"},
+        {"a label of 16 characters has one blank before its value", 40,
+         "Windows version: the launcher asks to start a program which does not exist\n",
+         "Windows version: the launcher asks to\r\n" + std::string(17, ' ') + "start a program which\r\n" +
+             std::string(17, ' ') + "does not exist\r\n"},
+        {"a value that starts a column early is prose", 40,
+         "Reason:         the launcher asks to start a program which does not exist\n",
+         "Reason:         the launcher asks to\r\nstart a program which does not exist\r\n"},
+        {"prose goes on at the first column", 30, "one two three four five six seven eight nine\n",
+         "one two three four five six\r\nseven eight nine\r\n"},
+        {"the narrowest window that indents: 20 columns left for the value", 38,
+         label + "the launcher asks to start a program which does not exist\n",
+         label + "the launcher asks to\r\n" + std::string(17, ' ') + "start a program\r\n" + std::string(17, ' ') +
+             "which does not exist\r\n"},
+        {"one column narrower: not indented", 37, label + "the launcher asks to start a program which does not exist\n",
+         label + "the launcher asks\r\nto start a program which does not\r\nexist\r\n"},
+        {"a word as wide as a row goes whole to the next", 12, "ab " + std::string(11, 'x') + "\n",
+         "ab\r\n" + std::string(11, 'x') + "\r\n"},
+        {"a long word after a full row starts on the next, the blank left out", 12,
+         "abcdefghij " + std::string(25, 'x') + "\n",
+         "abcdefghij\r\n" + std::string(11, 'x') + "\r\n" + std::string(11, 'x') + "\r\nxxx\r\n"},
+        {"leading blanks that leave no room for the first word are left out", 12, "     abcdefghi\n", "abcdefghi\r\n"},
+        {"a wide character in a window two columns wide has a row each", 2, "\xE3\x82\xBD\xE3\x82\xBD\n",
+         "\xE3\x82\xBD\r\n\xE3\x82\xBD\r\n"},
+        {"each line starts at the first column", 12, "abc abc abc\nabc abc abc\n", "abc abc abc\r\nabc abc abc\r\n"},
+        // The line comes in two parts, the first ending with a blank that has
+        // gone out before the break.
+        {"a line longer than kLongestLine wraps on across its parts", 12, Repeated("abc ", 512) + "wxyz\n",
+         Repeated("abc abc abc\r\n", 170) + "abc abc \r\nwxyz\r\n"},
         {"a narrow character beyond 16 bits takes one column", 4, "\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E\n",
          "\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E\r\n"},
         {"an empty line", 10, "\n", "\r\n"},
@@ -509,6 +551,53 @@ TEST(ConsoleOutput, WrapsLinesAtWordsToTheWindowWidth)
             whole += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
         }
         EXPECT_EQ(whole, redirected.output) << "a redirected output keeps whole lines";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Utf8Of(unsigned long codePoint)
+{
+    std::string bytes;
+    if (codePoint < 0x800) {
+        bytes += static_cast<char>(0xC0 | (codePoint >> 6));
+    } else if (codePoint < 0x10000) {
+        bytes += static_cast<char>(0xE0 | (codePoint >> 12));
+        bytes += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    } else {
+        bytes += static_cast<char>(0xF0 | (codePoint >> 18));
+        bytes += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        bytes += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    }
+    return bytes + static_cast<char>(0x80 | (codePoint & 0x3F));
+}
+
+// Each run of wide characters from its first to its last, and the narrow
+// ones just outside it; those beyond 16 bits arrive as surrogate pairs.
+TEST(ConsoleOutput, TakesTwoColumnsForEachWideCharacterToTheEdgesOfItsRange)
+{
+    const std::pair<unsigned long, bool> characters[] = {
+        {0x10FF, false},  {0x1100, true},   {0x115F, true},   {0x1160, false},  {0x2E7F, false},  {0x2E80, true},
+        {0x303E, true},   {0x303F, false},  {0x3040, false},  {0x3041, true},   {0x4DBF, true},   {0x4DC0, false},
+        {0x4DFF, false},  {0x4E00, true},   {0xA4CF, true},   {0xA4D0, false},  {0xABFF, false},  {0xAC00, true},
+        {0xD7A3, true},   {0xD7A4, false},  {0xF8FF, false},  {0xF900, true},   {0xFAFF, true},   {0xFB00, false},
+        {0xFE2F, false},  {0xFE30, true},   {0xFE50, true},   {0xFE6F, true},   {0xFE70, false},  {0xFEFF, false},
+        {0xFF00, true},   {0xFF60, true},   {0xFF61, false},  {0xFFDF, false},  {0xFFE0, true},   {0xFFE6, true},
+        {0xFFE7, false},  {0x1F2FF, false}, {0x1F300, true},  {0x1F64F, true},  {0x1F650, false}, {0x1F8FF, false},
+        {0x1F900, true},  {0x1F9FF, true},  {0x1FA00, false}, {0x1FFFF, false}, {0x20000, true},  {0x3FFFD, true},
+        {0x3FFFE, false},
+    };
+    for (const auto& [codePoint, wide] : characters) {
+        const std::string c = Utf8Of(codePoint);
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04lX", codePoint);
+        SCOPED_TRACE(name);
+        FakeConsole fake;
+        fake.windowColumns = 5;  // four columns for text: three narrow characters, or two wide
+        Write(fake, 1252, c + c + c + "\n");
+        EXPECT_EQ(Utf16(wide ? c + c + "\r\n" + c + "\r\n" : c + c + c + "\r\n"), fake.screen);
     }
 }
 
