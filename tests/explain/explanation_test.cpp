@@ -81,9 +81,12 @@ std::vector<std::string> VerdictOfLauncher(const Setup& setup, DiscContents disc
     // A wide start names its program as Windows holds it (UTF-8 in the log),
     // which the explanation shows as it is; an ANSI one is read in the code page.
     const auto shown = [&](const std::string& text) { return start.wide ? text : Utf8Of(windows.ReadAnsi(text)); };
-    const bool there =
-        start.wide ? windows.FindWide(WideOfUtf8(program)) != nullptr : windows.files.count(program) != 0;
-    if (!there) {
+    // What Windows would not start (no such file, or no program it runs) starts nothing.
+    const FakeFile* file = start.wide ? windows.FindWide(WideOfUtf8(program)) : nullptr;
+    if (!start.wide && windows.files.count(program) != 0) {
+        file = &windows.files.at(program);
+    }
+    if (file == nullptr || !file->runs) {
         return {"Would start:     nothing"};
     }
     return {"Would start:     " + shown(program),
@@ -115,6 +118,12 @@ TEST(Explanation, EndsWithWhatTheLauncherItselfStarts)
          [](FakeWindows& w) { InstallEntryFor(w, PackVersion(2, 0, 25, 0)); },
          {"Would start:     D:\\Pictavera\\Setup.exe", "How:             through the shell",
           "Parameters:      " + head + "D:\\}", "Working folder:  D:\\Pictavera\\"}},
+        {"an installer built for another processor",
+         [](FakeWindows& w) { w.files["D:\\Pictavera\\Setup.exe"].runs = false; },
+         {"Would start:     nothing",
+          "Reason:          D:\\Pictavera\\Setup.exe: refused by Windows through the shell (not a program for this "
+          "Windows, code 193, answer 11)"},
+         DiscContents::NoInstaller},
         {"no own path",
          [](FakeWindows& w) { w.modulePath = ""; },
          {"Would start:     Pictavera\\Setup.exe", "How:             through the shell", "Parameters:      (none)",
@@ -782,6 +791,33 @@ TEST(Explanation, SaysTheShellWasAskedForConsentWhenARunTellsIt)
         "D:\\Pictavera\\Setup.exe, asked of the shell once more, which asks the user's consent: Windows refused the "
         "command line (elevation required, code 740), as Vista does for an installer",
         ValueOf(text, "Installer:"));
+}
+
+// The same for a registered copy whose start the user declined: the closing
+// block says why nothing starts, with the copy's version and Windows' answer.
+TEST(Explanation, SaysTheUserDeclinedARegisteredCopyWhenARunTellsIt)
+{
+    FakeWindows windows;
+    InstallEntryFor(windows, PackVersion(2, 0, 24, 0));
+    windows.LayOutDisc(DiscContents::Whole);
+    auto run = std::make_unique<RunAccount>();
+    ExplainRun(windows.Services(), FakePrograms(), windows.Module(), *run);
+    EntryAccount& entry = run->entries[KeptEntrySlot(run->entriesVisited - 1)];
+    ASSERT_EQ(Outcome::EntryStarted, entry.verdict);
+    entry.verdict = Outcome::EntryDeclined;
+    entry.code = 5;  // the shell's answer: access denied
+    entry.lastError = ERROR_CANCELLED;
+    std::string text;
+    WriteExplanation(*run, ExampleMachine(),
+                     TextSink{[](void* target, const char* bytes, std::size_t length) {
+                                  static_cast<std::string*>(target)->append(bytes, length);
+                              },
+                              &text});
+    EXPECT_EQ("nothing", ValueOf(text, "Would start:"));
+    EXPECT_EQ(std::string(kApp) +
+                  ": not started: its product version 2.0.24.0 is accepted, but the user declined Windows' request "
+                  "for consent to start it (declined by the user, code 1223, answer 5); nothing more is started",
+              ValueOf(text, "Reason:"));
 }
 
 // A PATH of 200 katakana takes 416 bytes in code page 932: the ANSI answer is

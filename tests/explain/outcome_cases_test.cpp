@@ -518,6 +518,12 @@ const std::vector<OutcomeCase>& Cases()
          Outcome::EntryDeclined, "Would start:", kApp, kApp},
         {"installer the shell refuses", [](FakeWindows& w) { w.shellExecuteResult = 2; },
          Outcome::InstallerShellRefused, "Would start:", kInstaller, kInstaller},
+        {"installer built for another processor",
+         [](FakeWindows& w) { w.files["D:\\Pictavera\\Setup.exe"].runs = false; },
+         Outcome::InstallerShellRefused, "Installer:",
+         std::string(kInstaller) +
+             ", refused by Windows through the shell (not a program for this Windows, code 193, answer 11)",
+         kInstaller},
         {"installer the user declines to let start",
          [](FakeWindows& w) {
              w.shellExecuteResult = 5;

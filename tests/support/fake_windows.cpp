@@ -988,7 +988,7 @@ void FakeWindows::LayOutDisc(DiscContents disc)
             wideFiles[wide] = FakeFile{};
         }
         if (disc != DiscContents::NoInstaller) {
-            wideFiles[installer] = FakeFile{};
+            wideFiles.try_emplace(installer);  // as the case set it up, if it did
         }
         return;
     }
@@ -996,7 +996,7 @@ void FakeWindows::LayOutDisc(DiscContents disc)
         files[used == wide ? ModulePathAnsi() : Write(used, false).bytes] = FakeFile{};
     }
     if (disc != DiscContents::NoInstaller) {
-        files[Write(installer, false).bytes] = FakeFile{};
+        files.try_emplace(Write(installer, false).bytes);  // as the case set it up, if it did
     }
 }
 
