@@ -8,15 +8,15 @@
 #include "launcher/launch_context.h"
 #include "launcher/run_launcher.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
-void CopyVersion(DWORD* target, const DWORD* version, int count)
+void CopyVersion(DWORD (&target)[kMostVersionNumbers], const DWORD (&version)[kMostVersionNumbers])
 {
-    for (int i = 0; i < count; ++i) {
-        target[i] = version[i];
-    }
+    std::copy(std::begin(version), std::end(version), std::begin(target));
 }
 
 // The report's listener: each outcome goes where its subject says.
@@ -47,7 +47,7 @@ void Keep(void* listener, const Finding& finding)
             entry.verdict = finding.outcome;
             entry.code = finding.code;
             entry.lastError = finding.lastError;
-            CopyVersion(entry.version, finding.version, kMostVersionNumbers);
+            CopyVersion(entry.version, finding.version);
             break;
         case Subject::ScanEnd:
             run.scanEnd = finding.outcome;
@@ -56,7 +56,7 @@ void Keep(void* listener, const Finding& finding)
             break;
         case Subject::WindowsVersion:
             run.windowsVersion = finding.outcome;
-            CopyVersion(run.osVersion, finding.version, 3);
+            CopyVersion(run.osVersion, finding.version);
             break;
         case Subject::Installer:
             run.installer = finding.outcome;
@@ -108,8 +108,8 @@ void ShowNames(const WindowsServices& os, RunAccount& run)
         Show(os, start.parameters, start.parametersShown);
         Show(os, start.directory, start.directoryShown);
     }
-    for (DWORD i = 0; i < KeptEntries(run); ++i) {
-        EntryAccount& entry = run.entries[i];
+    // Every slot: those the run did not reach are empty.
+    for (EntryAccount& entry : run.entries) {
         Show(os, entry.name, entry.nameShown);
         if (entry.valueWideKept) {
             Show(entry.valueWide, entry.valueShown);
@@ -125,8 +125,7 @@ void ShowNames(const WindowsServices& os, RunAccount& run)
 int ExplainRun(const WindowsServices& os, const ProgramReader& programs, HMODULE module, RunAccount& run)
 {
     const WindowsServices recorder = StartRecording(os, programs, run);
-    run.ownPath = Outcome::None;
-    run.applicationKey = Outcome::None;
+    // Every run tells its own path and the application key; these it may not reach.
     run.scanEnd = Outcome::None;
     run.windowsVersion = Outcome::None;
     run.installer = Outcome::None;

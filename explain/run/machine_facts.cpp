@@ -3,6 +3,8 @@
 #include "explain/text/utf8_text.h"
 #include "explain/text/wide_text.h"
 
+#include <string>
+
 namespace {
 
 constexpr DWORD kFixedFileInfoSignature = 0xFEEF04BD;
@@ -15,21 +17,16 @@ alignas(8) unsigned char block[kLargestBlock];
 const WCHAR kOurCompany[] = L"Velmora";
 const WCHAR kOurProduct[] = L"Pictavera";
 
-bool Same(const WCHAR* text, std::size_t units, const WCHAR* expected)
+// A string value of the block; `text` is nullptr where the block has none.
+struct StringValue {
+    const WCHAR* text;
+    std::size_t units;  // before its terminator
+};
+
+template <std::size_t N>
+bool Same(const StringValue& value, const WCHAR (&expected)[N])
 {
-    if (text == nullptr) {
-        return false;
-    }
-    while (units > 0 && text[units - 1] == 0) {
-        --units;  // a string value's length counts its terminator
-    }
-    std::size_t i = 0;
-    for (; i < units && expected[i] != 0; ++i) {
-        if (text[i] != expected[i]) {
-            return false;
-        }
-    }
-    return i == units && expected[i] == 0;
+    return value.units == N - 1 && std::char_traits<WCHAR>::compare(value.text, expected, value.units) == 0;
 }
 
 void AppendHex4(WCHAR* key, std::size_t& at, WORD value)
@@ -42,10 +39,9 @@ void AppendHex4(WCHAR* key, std::size_t& at, WORD value)
 
 // The string `name` of the block's table for a language and code page:
 // "\StringFileInfo\040904B0\CompanyName".
-bool QueryString(const MachineServices& machine, WORD language, WORD codePage, const WCHAR* name, const WCHAR*& value,
-                 UINT& units)
+StringValue QueryString(const MachineServices& machine, WORD language, WORD codePage, const WCHAR* name)
 {
-    WCHAR key[64] = {};
+    WCHAR key[64] = {};  // room for the key with either name
     std::size_t at = 0;
     for (const WCHAR* part = L"\\StringFileInfo\\"; *part != 0; ++part) {
         key[at++] = *part;
@@ -53,38 +49,29 @@ bool QueryString(const MachineServices& machine, WORD language, WORD codePage, c
     AppendHex4(key, at, language);
     AppendHex4(key, at, codePage);
     key[at++] = '\\';
-    for (; *name != 0 && at + 1 < sizeof key / sizeof key[0]; ++name) {
+    for (; *name != 0; ++name) {
         key[at++] = *name;
     }
-    key[at] = 0;
     LPVOID found = nullptr;
-    units = 0;
+    UINT units = 0;
     if (machine.VerQueryValueW(block, key, &found, &units) == 0 || found == nullptr) {
-        return false;
+        return {};
     }
-    value = static_cast<const WCHAR*>(found);
-    return true;
+    // The length counts the terminator.
+    const auto* text = static_cast<const WCHAR*>(found);
+    return {text, BoundedLength(text, units)};
 }
 
-void KeepName(char (&target)[kLongestVersionName], const WCHAR* value, UINT units)
-{
-    while (units > 0 && value[units - 1] == 0) {
-        --units;
-    }
-    CopyAsUtf8(target, sizeof target, value, units);
-}
-
+// Fills a zero-filled `program`.
 void ReadProgramVersion(const MachineServices& machine, const WCHAR* path, ProgramVersion& program)
 {
-    program = {};
     const DWORD attributes = path != nullptr ? machine.GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         program.found = ProgramFound::NoFile;
         return;
     }
     program.found = ProgramFound::NoVersionBlock;
-    DWORD ignored = 0;
-    const DWORD size = machine.GetFileVersionInfoSizeW(path, &ignored);
+    const DWORD size = machine.GetFileVersionInfoSizeW(path, nullptr);
     if (size == 0 || size > kLargestBlock || machine.GetFileVersionInfoW(path, 0, size, block) == 0) {
         return;
     }
@@ -111,22 +98,16 @@ void ReadProgramVersion(const MachineServices& machine, const WCHAR* path, Progr
     // Pairs of language and code page, each naming one table of strings.
     const auto* translations = static_cast<const WORD*>(list);
     for (std::size_t pair = 0; pair < bytes / (2 * sizeof(WORD)); ++pair) {
-        const WCHAR* company = nullptr;
-        const WCHAR* product = nullptr;
-        UINT companyUnits = 0;
-        UINT productUnits = 0;
         const WORD language = translations[2 * pair];
         const WORD codePage = translations[2 * pair + 1];
-        const bool hasCompany = QueryString(machine, language, codePage, L"CompanyName", company, companyUnits);
-        const bool hasProduct = QueryString(machine, language, codePage, L"ProductName", product, productUnits);
-        if (pair == 0 && company != nullptr) {
-            KeepName(program.company, company, companyUnits);
+        const StringValue company = QueryString(machine, language, codePage, L"CompanyName");
+        const StringValue product = QueryString(machine, language, codePage, L"ProductName");
+        if (pair == 0) {
+            // Another program is named as its first table names it.
+            CopyAsUtf8(program.company, sizeof program.company, company.text, company.units);
+            CopyAsUtf8(program.product, sizeof program.product, product.text, product.units);
         }
-        if (pair == 0 && product != nullptr) {
-            KeepName(program.product, product, productUnits);
-        }
-        if (hasCompany && hasProduct && Same(company, companyUnits, kOurCompany) &&
-            Same(product, productUnits, kOurProduct)) {
+        if (Same(company, kOurCompany) && Same(product, kOurProduct)) {
             program.found = ProgramFound::Ours;
             return;
         }
@@ -182,13 +163,13 @@ WindowsBits BitsOf(const MachineServices& machine, bool programIs64Bit)
     return wow64 != 0 ? WindowsBits::Bits64 : WindowsBits::Bits32;
 }
 
-// "English (United States)", as Windows names the language in English.
+// "English (United States)", as Windows names the language in English; `name`
+// starts empty and stays so where Windows gives no name.
 void NameLanguage(const MachineServices& machine, LANGID language, char (&name)[128])
 {
     WCHAR words[128] = {};
     const LCID locale = language;  // the language with its default sort order
     const int languageUnits = machine.GetLocaleInfoW(locale, LOCALE_SENGLANGUAGE, words, 60);
-    name[0] = '\0';
     if (languageUnits <= 1) {
         return;
     }

@@ -152,6 +152,23 @@ TEST(MachineHeader, Tells32Or64BitWindows)
     }
 }
 
+// Without the true version, Windows is named from what it tells: the extended
+// record where Windows gives it, else the basic one, which says no service
+// pack and no server.
+TEST(MachineHeader, NamesWindowsFromWhatItTellsWithoutTheTrueVersion)
+{
+    FakeMachine server;
+    server.SetWindows(6, 0, 6002, 2, VER_NT_SERVER);
+    server.hasRtlGetVersion = false;
+    EXPECT_EQ("Windows Server 2008 Service Pack 2, 32-bit", ValueOf(Header(server), "Windows:"));
+
+    FakeMachine basicOnly;
+    basicOnly.SetWindows(5, 1, 2600, 3, VER_NT_WORKSTATION);
+    basicOnly.hasRtlGetVersion = false;
+    basicOnly.extendedRefused = true;
+    EXPECT_EQ("Windows XP, 32-bit", ValueOf(Header(basicOnly), "Windows:"));
+}
+
 TEST(MachineHeader, GivesTheDateTheLanguageAndTheVersions)
 {
     FakeMachine machine;
@@ -166,6 +183,59 @@ TEST(MachineHeader, GivesTheDateTheLanguageAndTheVersions)
     machine.language = 0x0419;  // Russian, which this machine gives no name
     EXPECT_EQ("language 0x0419, which Windows gives no name (Windows' display language)",
               ValueOf(Header(machine), "Language:"));
+}
+
+// The display language as Windows names it in English, its country after it;
+// a name Windows gives empty, or longer than fits, is not shown.
+TEST(MachineHeader, NamesTheDisplayLanguage)
+{
+    struct Case {
+        const char* what;
+        std::wstring language;
+        std::wstring country;
+        std::string named;
+    };
+    const std::wstring longest(59, L'a');
+    const std::wstring tooLong(60, L'b');
+    const Case cases[] = {
+        {"one letter each", L"X", L"Y", "X (Y)"},
+        {"no country", L"Esperanto", L"", "Esperanto"},
+        {"the longest names", longest, longest, std::string(59, 'a') + " (" + std::string(59, 'a') + ")"},
+        {"a country name too long", L"Xx", tooLong, "Xx"},
+        {"an empty name", L"", L"United States", "language 0x0C00, which Windows gives no name"},
+        {"a language name too long", tooLong, L"Y", "language 0x0C00, which Windows gives no name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeMachine machine;
+        machine.language = 0x0C00;
+        machine.languageNames[0x0C00] = {c.language, c.country};
+        EXPECT_EQ(c.named + " (Windows' display language)", ValueOf(Header(machine), "Language:"));
+    }
+    // Asked for language 0, Windows would name the user's locale instead.
+    FakeMachine untold;
+    untold.language = 0;
+    EXPECT_EQ("not told by Windows (Windows' display language)", ValueOf(Header(untold), "Language:"));
+}
+
+// Facts gathered again into the same record keep nothing of the first machine.
+TEST(MachineHeader, GathersAgainWithNothingLeftOfBefore)
+{
+    FakeMachine machine;
+    machine.AddOurs(kOwnPath, 2, 0, 24, 5);
+    machine.programs[kLauncherPath].block = {0x00030001, 0x00000007, {{0x0409, 0x04B0, L"Othercorp", L"Tool"}}};
+    MachineFacts facts;
+    const MachineQuestion question = {kOwnPath.c_str(), kLauncherPath.c_str(), false, false};
+    GatherMachineFacts(machine.Services(), question, facts);
+    ASSERT_STREQ("English (United States)", facts.languageName);
+    ASSERT_STREQ("Tool", facts.launcher.product);
+
+    machine.language = 0x0419;
+    machine.programs[kLauncherPath].block.tables = {{0x0409, 0x04B0, std::nullopt, std::nullopt}};
+    GatherMachineFacts(machine.Services(), question, facts);
+    EXPECT_STREQ("", facts.languageName);
+    EXPECT_STREQ("", facts.launcher.product);
+    EXPECT_STREQ("", facts.launcher.company);
 }
 
 struct VersionCase {
@@ -234,6 +304,52 @@ TEST(MachineHeader, WarnsWhenTheLauncherIsNotOfThisRelease)
     unknown.programs[kOwnPath].hasBlock = false;
     unknown.AddOurs(kLauncherPath, 1, 0, 0, 0);
     EXPECT_EQ("(missing)", ValueOf(Header(unknown), "Warning:")) << "without its own release it compares nothing";
+}
+
+// What the launcher's version block says, read as Windows hands it over: a
+// block of any size up to 64 KiB, its fixed information, and its string
+// tables, of which the first names another program.
+TEST(MachineHeader, ReadsTheLaunchersVersionBlock)
+{
+    const char* const noBlock = "no version information: not a program of any Pictavera release";
+    const struct {
+        const char* what;
+        void (*change)(FakeProgram&);
+        std::string launcher;
+    } cases[] = {
+        {"a block of 64 KiB", [](FakeProgram& p) { p.blockSize = 65536; }, "release 2.0.24.5"},
+        {"a block larger than 64 KiB", [](FakeProgram& p) { p.blockSize = 65537; }, noBlock},
+        {"no fixed information", [](FakeProgram& p) { p.block.hasFixedInfo = false; }, noBlock},
+        {"fixed information without its signature", [](FakeProgram& p) { p.block.signature = 0xFEEF0000; }, noBlock},
+        {"no string tables", [](FakeProgram& p) { p.block.tables.clear(); },
+         "not of any Pictavera release: version 2.0.24.5"},
+        {"another program's two tables",
+         [](FakeProgram& p) {
+             p.block.tables = {{0x0409, 0x04B0, L"Othercorp", L"Tool"}, {0x0407, 0x04B0, L"Anderswo", L"Werkzeug"}};
+         },
+         "not of any Pictavera release: version 2.0.24.5 of \"Tool\" by \"Othercorp\""},
+        {"a maker's name that begins with ours",
+         [](FakeProgram& p) {
+             p.block.tables = {{0x0804, 0x04B0, L"Velmora Inc", L"Pictavera"}};
+         },
+         "not of any Pictavera release: version 2.0.24.5 of \"Pictavera\" by \"Velmora Inc\""},
+        {"a product name shorter than ours",
+         [](FakeProgram& p) {
+             p.block.tables = {{0x0804, 0x04B0, L"Velmora", L"Pictaver"}};
+         },
+         "not of any Pictavera release: version 2.0.24.5 of \"Pictaver\" by \"Velmora\""},
+        {"our product without a maker",
+         [](FakeProgram& p) {
+             p.block.tables = {{0x0804, 0x04B0, std::nullopt, L"Pictavera"}};
+         },
+         "not of any Pictavera release: version 2.0.24.5 of \"Pictavera\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeMachine machine;
+        c.change(machine.AddOurs(kLauncherPath, 2, 0, 24, 5));
+        EXPECT_EQ(c.launcher, ValueOf(Header(machine), "Launcher:"));
+    }
 }
 
 }  // namespace

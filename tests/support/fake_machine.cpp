@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -13,10 +14,12 @@ FakeMachine* current = nullptr;
 // looks up again.
 constexpr char kTag[8] = {'M', 'A', 'C', 'H', 'I', 'N', 'E', 0};
 constexpr std::size_t kPathAt = 8;
-constexpr DWORD kBlockSize = 1024;
+constexpr DWORD kSmallestBlock = 1024;
 
-VS_FIXEDFILEINFO fixedInfo;
-WORD translations[16];
+// Each answer of VerQueryValueW in memory of exactly its length, so that a
+// read past it is an overrun the sanitizers report.
+std::unique_ptr<unsigned char[]> fixedInfo;
+std::unique_ptr<WORD[]> translations;
 // Each string where VerQueryValueW points, as it points into the block: one place per name.
 std::map<std::wstring, std::wstring> stringValues;
 
@@ -25,10 +28,15 @@ VOID WINAPI FakeGetLocalTime(LPSYSTEMTIME time)
     *time = FakeMachine::Current().localTime;
 }
 
+// Only the extended record, which the explanation asks for, is answered; a
+// record of no known size is refused.
 LONG WINAPI FakeRtlGetVersion(OSVERSIONINFOEXW* info)
 {
     const DWORD size = info->dwOSVersionInfoSize;
-    *info = FakeMachine::Current().trueVersion;
+    if (size != sizeof(OSVERSIONINFOEXW)) {
+        return static_cast<LONG>(0xC000000D);  // STATUS_INVALID_PARAMETER
+    }
+    std::memcpy(info, &FakeMachine::Current().trueVersion, size);
     info->dwOSVersionInfoSize = size;
     return 0;
 }
@@ -37,7 +45,8 @@ BOOL WINAPI FakeGetVersionExA(LPOSVERSIONINFOA info)
 {
     const FakeMachine& m = FakeMachine::Current();
     const DWORD size = info->dwOSVersionInfoSize;
-    if (m.toldRefused || (size != sizeof(OSVERSIONINFOEXA) && size != sizeof(OSVERSIONINFOA))) {
+    if (m.toldRefused || (size != sizeof(OSVERSIONINFOEXA) && size != sizeof(OSVERSIONINFOA)) ||
+        (m.extendedRefused && size == sizeof(OSVERSIONINFOEXA))) {
         return 0;
     }
     std::memcpy(info, &m.toldVersion, size);
@@ -68,7 +77,7 @@ LANGID WINAPI FakeGetUserDefaultUILanguage()
 int WINAPI FakeGetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int capacity)
 {
     const FakeMachine& m = FakeMachine::Current();
-    auto found = m.languageNames.find(static_cast<LANGID>(locale));
+    auto found = m.languageNames.find(locale == 0 ? m.userLocale : static_cast<LANGID>(locale));
     if (found == m.languageNames.end() || (type != LOCALE_SENGLANGUAGE && type != LOCALE_SENGCOUNTRY)) {
         return 0;
     }
@@ -92,18 +101,23 @@ DWORD WINAPI FakeGetFileAttributesW(LPCWSTR name)
 
 DWORD WINAPI FakeGetFileVersionInfoSizeW(LPCWSTR name, LPDWORD handle)
 {
-    *handle = 0;
+    if (handle != nullptr) {
+        *handle = 0;
+    }
     auto found = FakeMachine::Current().programs.find(name);
-    return found != FakeMachine::Current().programs.end() && found->second.hasBlock ? kBlockSize : 0;
+    return found != FakeMachine::Current().programs.end() && found->second.hasBlock ? found->second.blockSize : 0;
 }
 
 BOOL WINAPI FakeGetFileVersionInfoW(LPCWSTR name, DWORD, DWORD size, LPVOID data)
 {
     const std::wstring path(name);
-    if (size < kBlockSize || FakeMachine::Current().programs.count(path) == 0 ||
-        (path.size() + 1) * sizeof(WCHAR) > kBlockSize - kPathAt) {
+    auto found = FakeMachine::Current().programs.find(path);
+    if (found == FakeMachine::Current().programs.end() || !found->second.hasBlock || size < found->second.blockSize ||
+        found->second.blockSize < kSmallestBlock || (path.size() + 1) * sizeof(WCHAR) > kSmallestBlock - kPathAt) {
         return 0;
     }
+    // The whole block is written, as Windows writes it.
+    std::memset(data, 0, found->second.blockSize);
     auto* bytes = static_cast<unsigned char*>(data);
     std::memcpy(bytes, kTag, sizeof kTag);
     std::memcpy(bytes + kPathAt, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
@@ -120,32 +134,40 @@ BOOL WINAPI FakeVerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* value, P
     const FakeVersionBlock& version = FakeMachine::Current().programs.at(path).block;
     const std::wstring sub(subBlock);
     if (sub == L"\\") {
-        fixedInfo = {};
-        fixedInfo.dwSignature = 0xFEEF04BD;
-        fixedInfo.dwProductVersionMS = version.productVersionMS;
-        fixedInfo.dwProductVersionLS = version.productVersionLS;
-        *value = &fixedInfo;
-        *length = sizeof fixedInfo;
+        // A block without fixed information answers its root with no length.
+        VS_FIXEDFILEINFO fixed = {};
+        fixed.dwSignature = version.signature;
+        fixed.dwProductVersionMS = version.productVersionMS;
+        fixed.dwProductVersionLS = version.productVersionLS;
+        const std::size_t size = version.hasFixedInfo ? sizeof fixed : 0;
+        fixedInfo = std::make_unique<unsigned char[]>(size);
+        std::memcpy(fixedInfo.get(), &fixed, size);
+        *value = fixedInfo.get();
+        *length = static_cast<UINT>(size);
         return 1;
     }
     if (sub == L"\\VarFileInfo\\Translation") {
+        if (version.tables.empty()) {
+            return 0;
+        }
+        translations = std::make_unique<WORD[]>(2 * version.tables.size());
         std::size_t at = 0;
         for (const auto& table : version.tables) {
             translations[at++] = table.language;
             translations[at++] = table.codePage;
         }
-        *value = translations;
+        *value = translations.get();
         *length = static_cast<UINT>(at * sizeof(WORD));
-        return at > 0 ? 1 : 0;
+        return 1;
     }
     for (const auto& table : version.tables) {
         wchar_t key[32];
         std::swprintf(key, 32, L"\\StringFileInfo\\%04X%04X\\", table.language, table.codePage);
         for (const auto& [name, text] :
              {std::make_pair(L"CompanyName", &table.company), std::make_pair(L"ProductName", &table.product)}) {
-            if (sub == std::wstring(key) + name) {
+            if (sub == std::wstring(key) + name && text->has_value()) {
                 std::wstring& kept = stringValues[sub];
-                kept = *text;
+                kept = **text;
                 *value = kept.data();
                 *length = static_cast<UINT>(kept.size() + 1);  // with its terminator
                 return 1;

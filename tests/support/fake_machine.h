@@ -8,6 +8,7 @@
 #include "explain/run/machine_services.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,18 +16,21 @@
 struct FakeVersionBlock {
     DWORD productVersionMS;
     DWORD productVersionLS;
-    // Each string table: language, code page, CompanyName, ProductName.
+    // Each string table: language, code page, CompanyName, ProductName (either may be missing).
     struct Table {
         WORD language;
         WORD codePage;
-        std::wstring company;
-        std::wstring product;
+        std::optional<std::wstring> company;
+        std::optional<std::wstring> product;
     };
     std::vector<Table> tables;
+    bool hasFixedInfo = true;  // a block may carry no VS_FIXEDFILEINFO
+    DWORD signature = 0xFEEF04BD;
 };
 
 struct FakeProgram {
     bool hasBlock = true;
+    DWORD blockSize = 1024;  // what GetFileVersionInfoSizeW answers
     FakeVersionBlock block;
 };
 
@@ -42,13 +46,17 @@ public:
     SYSTEMTIME localTime = {2026, 12, 0, 13, 14, 5, 9, 0};
     bool hasRtlGetVersion = true;
     OSVERSIONINFOEXW trueVersion = {};  // set by SetWindows
-    // What GetVersionExA answers; `toldRefused` makes it refuse every record size.
+    // What GetVersionExA answers; `toldRefused` makes it refuse every record size,
+    // `extendedRefused` the extended record only, as Windows before NT 4.0 SP6 does.
     OSVERSIONINFOEXA toldVersion = {};
     bool toldRefused = false;
+    bool extendedRefused = false;
     bool hasIsWow64Process = true;
     bool isWow64Fails = false;
     BOOL wow64 = 0;
     LANGID language = 0x0409;
+    // The user's locale, which GetLocaleInfoW answers for the neutral locale 0.
+    LANGID userLocale = 0x0409;
     // English names by language, as GetLocaleInfoW gives them.
     std::map<LANGID, std::pair<std::wstring, std::wstring>> languageNames = {
         {0x0409, {L"English", L"United States"}},
