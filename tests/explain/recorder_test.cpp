@@ -2,6 +2,7 @@
 // Windows would, so that what follows it is the launcher's own outcome.
 #include "explain/run/explain_run.h"
 
+#include "launcher/lead_bytes.h"
 #include "tests/support/explained.h"
 #include "tests/support/fake_windows.h"
 
@@ -171,6 +172,21 @@ TEST(Recorder, TellsAMissingFileFromAMissingFolderAnywhere)
             EXPECT_TRUE(windows.starts.empty());
         }
     }
+}
+
+// Under code page 932 the second byte of a character may be 0x5C, the
+// backslash: a name that starts with such a character has no folder.
+TEST(Recorder, WalksAnAnsiPathByCharacter)
+{
+    FakeWindows windows;
+    windows.ansiCodePage = 932;
+    auto account = std::make_unique<RunAccount>();
+    const WindowsServices os = StartRecording(windows.Services(), FakePrograms(), *account);
+    account->leadBytes = LeadBytesForCodePage(os, 932);  // as the run tells it
+    const char* const program = "\x95\x5C.exe";          // a character whose second byte is 0x5C, then ".exe"
+    const HINSTANCE answer = os.ShellExecuteA(nullptr, nullptr, program, nullptr, nullptr, SW_SHOWNORMAL);
+    EXPECT_EQ(2U, reinterpret_cast<std::uintptr_t>(answer));
+    EndRecording();
 }
 
 }  // namespace
