@@ -120,11 +120,10 @@ std::size_t WideFolderLengthOf(const WCHAR* path)
 // (ERROR_PATH_NOT_FOUND), it is no program this Windows runs
 // (ERROR_BAD_EXE_FORMAT), or a folder as a command line (ERROR_ACCESS_DENIED).
 // 0 for one it starts.
-DWORD RefusalFor(bool commandLine, const WCHAR* program, DWORD programAttributes, DWORD folderAttributes)
+DWORD RefusalFor(bool commandLine, const WCHAR* program, DWORD programAttributes, bool folderMissing)
 {
     if (IsMissing(programAttributes)) {
-        return IsMissing(folderAttributes) ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND)
-                                           : static_cast<DWORD>(ERROR_FILE_NOT_FOUND);
+        return folderMissing ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND) : static_cast<DWORD>(ERROR_FILE_NOT_FOUND);
     }
     // The shell opens a folder in a window; as a command line it runs nothing.
     if ((programAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -177,12 +176,13 @@ DWORD HoldAnsiStart(bool commandLine, const char* file, const char* parameters, 
     start.programAttributes = recording.real.GetFileAttributesA(start.program);
     PathBuffer folder = {};
     CopyBounded(folder, sizeof folder, start.program, AnsiFolderLength(account.leadBytes, start.program));
-    const DWORD folderAttributes = folder[0] != '\0' ? recording.real.GetFileAttributesA(folder) : 0;
+    // A name without a folder is in the current folder, which is there.
+    const bool folderMissing = folder[0] != '\0' && IsMissing(recording.real.GetFileAttributesA(folder));
     // The launcher starts only a path the code page writes exactly: it reads back as itself.
     WideStartPath program = {};
     recording.real.MultiByteToWideChar(CP_ACP, 0, start.program, -1, program,
                                        static_cast<int>(sizeof program / sizeof(WCHAR)));
-    recording.refusal = RefusalFor(commandLine, program, start.programAttributes, folderAttributes);
+    recording.refusal = RefusalFor(commandLine, program, start.programAttributes, folderMissing);
     return recording.refusal;
 }
 
@@ -204,8 +204,8 @@ DWORD HoldWideStart(bool commandLine, const WCHAR* file, const WCHAR* parameters
     start.programAttributes = recording.real.GetFileAttributesW(start.programWide);
     WidePathBuffer folder = {};
     CopyBounded(folder, kPathBufferSize, start.programWide, WideFolderLengthOf(start.programWide));
-    const DWORD folderAttributes = folder[0] != 0 ? recording.real.GetFileAttributesW(folder) : 0;
-    recording.refusal = RefusalFor(commandLine, start.programWide, start.programAttributes, folderAttributes);
+    const bool folderMissing = folder[0] != 0 && IsMissing(recording.real.GetFileAttributesW(folder));
+    recording.refusal = RefusalFor(commandLine, start.programWide, start.programAttributes, folderMissing);
     return recording.refusal;
 }
 
