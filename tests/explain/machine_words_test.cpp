@@ -84,6 +84,9 @@ TEST(MachineHeader, NamesWindowsAsTheUserWould)
 
 struct ToldCase {
     const char* what;
+    DWORD major;
+    DWORD minor;
+    DWORD build;
     bool hasRtlGetVersion;
     DWORD toldMajor;
     DWORD toldMinor;
@@ -98,18 +101,24 @@ struct ToldCase {
 TEST(MachineHeader, SaysWhatWindowsTellsProgramsWhereItDiffers)
 {
     const ToldCase cases[] = {
-        {"Windows 10 without a manifest", true, 6, 2, 9200, "Windows 10 (build 19045), 32-bit",
+        {"Windows 10 without a manifest", 10, 0, 19045, true, 6, 2, 9200, "Windows 10 (build 19045), 32-bit",
          "6.2 build 9200: Windows 8.1 and later tell that to every program without a manifest, the launcher among "
          "them, so its \"Windows version\" below says so"},
-        {"a compatibility setting", true, 5, 1, 2600, "Windows 10 (build 19045), 32-bit",
+        {"Windows 8.1 without a manifest", 6, 3, 9600, true, 6, 2, 9200, "Windows 8.1, 32-bit",
+         "6.2 build 9200: Windows 8.1 and later tell that to every program without a manifest, the launcher among "
+         "them, so its \"Windows version\" below says so"},
+        {"a compatibility setting", 10, 0, 19045, true, 5, 1, 2600, "Windows 10 (build 19045), 32-bit",
          "5.1 build 2600: a compatibility setting makes Windows tell that to this program, and so to the launcher, so "
          "its \"Windows version\" below says so"},
-        {"no true version to be had", false, 6, 2, 9200, "Windows 8, 32-bit", "(missing)"},
+        {"a compatibility setting for Windows 7", 10, 0, 19045, true, 6, 1, 7601, "Windows 10 (build 19045), 32-bit",
+         "6.1 build 7601: a compatibility setting makes Windows tell that to this program, and so to the launcher, so "
+         "its \"Windows version\" below says so"},
+        {"no true version to be had", 10, 0, 19045, false, 6, 2, 9200, "Windows 8, 32-bit", "(missing)"},
     };
     for (const ToldCase& c : cases) {
         SCOPED_TRACE(c.what);
         FakeMachine machine;
-        machine.SetWindows(10, 0, 19045, 0, VER_NT_WORKSTATION);
+        machine.SetWindows(c.major, c.minor, c.build, 0, VER_NT_WORKSTATION);
         machine.hasRtlGetVersion = c.hasRtlGetVersion;
         machine.Tell(c.toldMajor, c.toldMinor, c.toldBuild, 0);
         const std::string text = Header(machine);
