@@ -100,8 +100,9 @@ void WriteWindows(const MachineFacts& facts, const TextSink& out)
     }
     PutLabel(out, "Programs see:");
     PutVersionNumbers(out, facts.told);
-    const bool manifestRule = (facts.windows.major > 6 || (facts.windows.major == 6 && facts.windows.minor >= 3)) &&
-                              facts.told.major == 6 && facts.told.minor == 2;
+    // Windows tells a program only a version older than its own, so a 6.2 told
+    // here comes from 8.1 or later.
+    const bool manifestRule = facts.told.major == 6 && facts.told.minor == 2;
     Put(out, manifestRule ? ": Windows 8.1 and later tell that to every program without a manifest, the launcher "
                             "among them, so its \"Windows version\" below says so\n"
                           : ": a compatibility setting makes Windows tell that to this program, and so to the "

@@ -49,6 +49,8 @@ struct NameCase {
 TEST(MachineHeader, NamesWindowsAsTheUserWould)
 {
     const NameCase cases[] = {
+        {"2000 SP4", 5, 0, 2195, 4, VER_NT_WORKSTATION, "Windows 2000 Service Pack 4"},
+        {"2000 Server SP4", 5, 0, 2195, 4, VER_NT_SERVER, "Windows 2000 Server Service Pack 4"},
         {"XP SP3", 5, 1, 2600, 3, VER_NT_WORKSTATION, "Windows XP Service Pack 3"},
         {"XP x64", 5, 2, 3790, 2, VER_NT_WORKSTATION, "Windows XP Professional x64 Edition Service Pack 2"},
         {"Server 2003", 5, 2, 3790, 2, VER_NT_SERVER, "Windows Server 2003 Service Pack 2"},
@@ -58,15 +60,22 @@ TEST(MachineHeader, NamesWindowsAsTheUserWould)
         {"7 SP1", 6, 1, 7601, 1, VER_NT_WORKSTATION, "Windows 7 Service Pack 1"},
         {"Server 2008 R2", 6, 1, 7601, 1, VER_NT_SERVER, "Windows Server 2008 R2 Service Pack 1"},
         {"8", 6, 2, 9200, 0, VER_NT_WORKSTATION, "Windows 8"},
+        {"Server 2012", 6, 2, 9200, 0, VER_NT_SERVER, "Windows Server 2012"},
         {"8.1", 6, 3, 9600, 0, VER_NT_WORKSTATION, "Windows 8.1"},
         {"Server 2012 R2", 6, 3, 9600, 0, VER_NT_SERVER, "Windows Server 2012 R2"},
         {"10", 10, 0, 19045, 0, VER_NT_WORKSTATION, "Windows 10 (build 19045)"},
         {"10, its last build", 10, 0, 21999, 0, VER_NT_WORKSTATION, "Windows 10 (build 21999)"},
+        {"11, its first build", 10, 0, 22000, 0, VER_NT_WORKSTATION, "Windows 11 (build 22000)"},
         {"11", 10, 0, 22631, 0, VER_NT_WORKSTATION, "Windows 11 (build 22631)"},
         {"Server 2016", 10, 0, 14393, 0, VER_NT_SERVER, "Windows Server 2016 (build 14393)"},
         {"Server 2019", 10, 0, 17763, 0, VER_NT_SERVER, "Windows Server 2019 (build 17763)"},
         {"Server 2022", 10, 0, 20348, 0, VER_NT_SERVER, "Windows Server 2022 (build 20348)"},
         {"a server before 2016", 10, 0, 10240, 0, VER_NT_SERVER, "Windows Server (build 10240)"},
+        {"the build before 2016", 10, 0, 14392, 0, VER_NT_SERVER, "Windows Server (build 14392)"},
+        {"the build before 2019", 10, 0, 17762, 0, VER_NT_SERVER, "Windows Server 2016 (build 17762)"},
+        {"the build before 2022", 10, 0, 20347, 0, VER_NT_SERVER, "Windows Server 2019 (build 20347)"},
+        {"the build before 2025", 10, 0, 26099, 0, VER_NT_SERVER, "Windows Server 2022 (build 26099)"},
+        {"Server 2025", 10, 0, 26100, 0, VER_NT_SERVER, "Windows Server 2025 (build 26100)"},
         {"an unknown future version", 11, 0, 30000, 0, VER_NT_WORKSTATION,
          "a Windows newer than this program knows, version 11.0 build 30000"},
         {"a version between known ones", 6, 4, 9841, 0, VER_NT_WORKSTATION, "Windows version 6.4 build 9841"},
@@ -84,6 +93,9 @@ TEST(MachineHeader, NamesWindowsAsTheUserWould)
 
 struct ToldCase {
     const char* what;
+    DWORD major;
+    DWORD minor;
+    DWORD build;
     bool hasRtlGetVersion;
     DWORD toldMajor;
     DWORD toldMinor;
@@ -98,18 +110,24 @@ struct ToldCase {
 TEST(MachineHeader, SaysWhatWindowsTellsProgramsWhereItDiffers)
 {
     const ToldCase cases[] = {
-        {"Windows 10 without a manifest", true, 6, 2, 9200, "Windows 10 (build 19045), 32-bit",
+        {"Windows 10 without a manifest", 10, 0, 19045, true, 6, 2, 9200, "Windows 10 (build 19045), 32-bit",
          "6.2 build 9200: Windows 8.1 and later tell that to every program without a manifest, the launcher among "
          "them, so its \"Windows version\" below says so"},
-        {"a compatibility setting", true, 5, 1, 2600, "Windows 10 (build 19045), 32-bit",
+        {"Windows 8.1 without a manifest", 6, 3, 9600, true, 6, 2, 9200, "Windows 8.1, 32-bit",
+         "6.2 build 9200: Windows 8.1 and later tell that to every program without a manifest, the launcher among "
+         "them, so its \"Windows version\" below says so"},
+        {"a compatibility setting", 10, 0, 19045, true, 5, 1, 2600, "Windows 10 (build 19045), 32-bit",
          "5.1 build 2600: a compatibility setting makes Windows tell that to this program, and so to the launcher, so "
          "its \"Windows version\" below says so"},
-        {"no true version to be had", false, 6, 2, 9200, "Windows 8, 32-bit", "(missing)"},
+        {"a compatibility setting for Windows 7", 10, 0, 19045, true, 6, 1, 7601, "Windows 10 (build 19045), 32-bit",
+         "6.1 build 7601: a compatibility setting makes Windows tell that to this program, and so to the launcher, so "
+         "its \"Windows version\" below says so"},
+        {"no true version to be had", 10, 0, 19045, false, 6, 2, 9200, "Windows 8, 32-bit", "(missing)"},
     };
     for (const ToldCase& c : cases) {
         SCOPED_TRACE(c.what);
         FakeMachine machine;
-        machine.SetWindows(10, 0, 19045, 0, VER_NT_WORKSTATION);
+        machine.SetWindows(c.major, c.minor, c.build, 0, VER_NT_WORKSTATION);
         machine.hasRtlGetVersion = c.hasRtlGetVersion;
         machine.Tell(c.toldMajor, c.toldMinor, c.toldBuild, 0);
         const std::string text = Header(machine);
@@ -200,6 +218,7 @@ TEST(MachineHeader, NamesTheDisplayLanguage)
     const Case cases[] = {
         {"one letter each", L"X", L"Y", "X (Y)"},
         {"no country", L"Esperanto", L"", "Esperanto"},
+        {"one letter, no country", L"X", L"", "X"},
         {"the longest names", longest, longest, std::string(59, 'a') + " (" + std::string(59, 'a') + ")"},
         {"a country name too long", L"Xx", tooLong, "Xx"},
         {"an empty name", L"", L"United States", "language 0x0C00, which Windows gives no name"},
@@ -299,6 +318,8 @@ TEST(MachineHeader, WarnsWhenTheLauncherIsNotOfThisRelease)
         const std::string text = Header(machine, false, c.given);
         EXPECT_EQ(c.launcher, ValueOf(text, "Launcher:"));
         EXPECT_EQ(c.warning, ValueOf(text, "Warning:"));
+        EXPECT_EQ(c.warning == "(missing)" ? c.launcher : c.warning, Lines(text).back().substr(17))
+            << "the header ends with it";
     }
     FakeMachine unknown;
     unknown.programs[kOwnPath].hasBlock = false;
@@ -328,6 +349,11 @@ TEST(MachineHeader, ReadsTheLaunchersVersionBlock)
              p.block.tables = {{0x0409, 0x04B0, L"Othercorp", L"Tool"}, {0x0407, 0x04B0, L"Anderswo", L"Werkzeug"}};
          },
          "not of any Pictavera release: version 2.0.24.5 of \"Tool\" by \"Othercorp\""},
+        {"another program's one-letter names",
+         [](FakeProgram& p) {
+             p.block.tables = {{0x0409, 0x04B0, L"O", L"T"}};
+         },
+         "not of any Pictavera release: version 2.0.24.5 of \"T\" by \"O\""},
         {"a maker's name that begins with ours",
          [](FakeProgram& p) {
              p.block.tables = {{0x0804, 0x04B0, L"Velmora Inc", L"Pictavera"}};
