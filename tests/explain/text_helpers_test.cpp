@@ -3,6 +3,7 @@
 // read off its rows.
 #include "explain/text/bounded_copy.h"
 #include "explain/text/gate_words.h"
+#include "explain/text/quoting.h"
 #include "explain/text/text_sink.h"
 #include "explain/text/utf8_text.h"
 #include "explain/text/wide_text.h"
@@ -125,6 +126,40 @@ TEST(GateWords, ReadsWhatWouldPassOffAnyRows)
         const GateWords words = {&gate, kNames, &PutSimpleVersion};
         const DWORD version[] = {0, 0};
         EXPECT_EQ(c.words, Text([&](const TextSink& out) { PutWhatWouldPass(out, words, version); }));
+    }
+}
+
+// A mark is filled only when the sentence has what it quotes; any other mark,
+// one of no known name among them, is left whole as it stands.
+TEST(Quoting, LeavesAMarkItHasNothingForAsItStands)
+{
+    static const char* const kNames[] = {"major", "minor"};
+    const VersionRule rows[] = {{{{3, false}, {1, true}}}};
+    const VersionGate gate = {rows, 1, 2};
+    const GateWords words = {&gate, kNames, &PutSimpleVersion};
+    const DWORD version[] = {2, 0};
+    Quotes nothing;
+    Quotes gateOnly;
+    gateOnly.gate = &words;
+    Quotes judged = gateOnly;
+    judged.version = version;
+    struct Case {
+        const char* what;
+        const Quotes& quotes;
+        const char* text;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"a mark of no known name", nothing, "a {x} b", "a {x} b"},
+        {"nothing to quote", nothing, "at {path}: {version} from {lowest}", "at {path}: {version} from {lowest}"},
+        {"a gate but no version", gateOnly, "{x} {version} {accepted}, from {lowest}",
+         "{x} {version} {accepted}, from 3.1"},
+        {"a version judged", judged, "{version}, {x}: {accepted}", "2.0, {x}: as e.g. 3.1"},
+        {"a mark never closed", judged, "a {version", "a {version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.quoted, Text([&](const TextSink& out) { PutQuoted(out, c.text, c.quotes); }));
     }
 }
 
