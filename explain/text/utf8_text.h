@@ -16,8 +16,9 @@ void PutWide(const TextSink& out, const WCHAR* wide, std::size_t units);
 // The same for zero-terminated text, or none.
 void PutWideText(const TextSink& out, const WCHAR* wide);
 
-// The bytes of the UTF-8 sequence that `lead` begins (1 to 4), or 0 for a
-// byte that begins none: a continuation byte, or one UTF-8 never uses.
+// The bytes of the UTF-8 sequence that `lead` begins (1 to 4); 1 also for a
+// byte that begins none (a continuation byte, or one UTF-8 never uses), so
+// that broken text moves on one byte at a time.
 std::size_t Utf8SequenceLength(char lead);
 
 // Of the first `length` bytes of `text`, how many form whole characters: a

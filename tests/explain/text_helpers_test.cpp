@@ -226,4 +226,53 @@ TEST(Utf8Text, CountsOnlyWholeCharacters)
     EXPECT_EQ(2u, WholeUtf8("\x80\xFF", 2)) << "bytes that begin no character count one each";
 }
 
+// Each character at the edges of its length in UTF-8, as Windows converts it.
+TEST(Utf8Text, PutsEachLengthOfCharacterUpToItsEdges)
+{
+    const struct {
+        std::wstring wide;
+        std::string utf8;
+    } cases[] = {
+        {{wchar_t(0x7F)}, "\x7F"},
+        {{wchar_t(0x80)}, "\xC2\x80"},
+        {{wchar_t(0x7FF)}, "\xDF\xBF"},
+        {{wchar_t(0x800)}, "\xE0\xA0\x80"},
+        {{wchar_t(0xFFFF)}, "\xEF\xBF\xBF"},
+        {{wchar_t(0xD800), wchar_t(0xDC00)}, "\xF0\x90\x80\x80"},  // U+10000
+        {{wchar_t(0xDBFF), wchar_t(0xDFFF)}, "\xF4\x8F\xBF\xBF"},  // U+10FFFF
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(c.utf8, Text([&](const TextSink& out) { PutWide(out, c.wide.data(), c.wide.size()); }));
+    }
+}
+
+// A pair cut by the end of the units given is broken: its low half, past
+// the end, is not read.
+TEST(Utf8Text, ReadsNoUnitPastThoseGiven)
+{
+    const std::wstring wide = {L'a', wchar_t(0xD83D), wchar_t(0xDE00)};
+    EXPECT_EQ("a\xEF\xBF\xBD", Text([&](const TextSink& out) { PutWide(out, wide.data(), 2); }));
+}
+
+// A character is whole once all its bytes are in; every lead byte at the
+// edges of its range, followed by continuation bytes.
+TEST(Utf8Text, TellsHowLongACharacterIsFromItsFirstByte)
+{
+    const struct {
+        unsigned char lead;
+        std::size_t bytes;  // of its character; 1 for a byte that begins none
+    } cases[] = {
+        {0x00, 1}, {0x7F, 1}, {0x80, 1}, {0xBF, 1}, {0xC1, 1}, {0xC2, 2}, {0xDF, 2},
+        {0xE0, 3}, {0xEF, 3}, {0xF0, 4}, {0xF4, 4}, {0xF5, 1}, {0xFF, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(1, static_cast<char>(c.lead)) + "\x80\x80\x80";
+        for (std::size_t length = 1; length <= 4; ++length) {
+            EXPECT_EQ(length >= c.bytes ? length : 0, WholeUtf8(text.data(), length))
+                << std::hex << unsigned(c.lead) << " cut after " << length;
+        }
+    }
+}
+
 }  // namespace
