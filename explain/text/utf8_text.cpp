@@ -52,9 +52,6 @@ void Keep(void* context, const char* bytes, std::size_t length)
 
 void CopyAsUtf8(char* target, std::size_t capacity, const WCHAR* wide, std::size_t units)
 {
-    if (capacity == 0) {
-        return;
-    }
     BoundedText text = {target, capacity - 1, 0, false};
     // PutWide hands on one character at a time.
     PutWide(TextSink{&Keep, &text}, wide, units);
@@ -85,16 +82,16 @@ void PutWideText(const TextSink& out, const WCHAR* wide)
 std::size_t Utf8SequenceLength(char lead)
 {
     const auto first = static_cast<unsigned char>(lead);
-    if (first >= 0xC2 && first <= 0xDF) {
+    if (first < 0xC2) {
+        return 1;
+    }
+    if (first < 0xE0) {
         return 2;
     }
-    if (first >= 0xE0 && first <= 0xEF) {
+    if (first < 0xF0) {
         return 3;
     }
-    if (first >= 0xF0 && first <= 0xF4) {
-        return 4;
-    }
-    return 1;
+    return first < 0xF5 ? 4 : 1;
 }
 
 std::size_t WholeUtf8(const char* text, std::size_t length)

@@ -27,5 +27,5 @@ std::size_t Utf8SequenceLength(char lead);
 std::size_t WholeUtf8(const char* text, std::size_t length);
 
 // `units` of `wide` as UTF-8 in `target`, zero-terminated, cut after a whole
-// character where it does not fit `capacity` bytes.
+// character where it does not fit `capacity` bytes (at least 1: a target array).
 void CopyAsUtf8(char* target, std::size_t capacity, const WCHAR* wide, std::size_t units);

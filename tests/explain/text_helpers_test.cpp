@@ -206,6 +206,7 @@ TEST(Utf8Text, CopiesWholeCharactersThatFit)
         {L"D:\\\u00DA\u010Dty", 6, "D:\\\xC3\x9A"},  // the two bytes of č do not fit with the terminator
         {L"D:\\\u00DA\u010Dty", 8, "D:\\\xC3\x9A\xC4\x8D"},
         {{L'a', wchar_t(0xD83D), wchar_t(0xDE00)}, 5, "a"},  // a pair's four bytes, or nothing of it
+        {L"a\u30BDb", 3, "a"},                               // nothing after a character that did not fit
         {L"D:\\", 1, ""},
     };
     for (const auto& c : cases) {
