@@ -3,6 +3,8 @@
 #include "launcher/os_version.h"
 #include "launcher/product_version.h"
 
+#include <algorithm>
+
 namespace {
 
 // "2.0.24.0"
@@ -85,15 +87,10 @@ void PutValues(const TextSink& out, const NumberRule* rules, int count)
     }
 }
 
-// -1, 0 or 1 as `a` is below, equal to or above `b`, number by number.
-int Compare(const VersionGate& gate, const DWORD* a, const DWORD* b)
+// Whether `a` is below `b`, the first number that differs deciding.
+bool IsBelow(const VersionGate& gate, const DWORD* a, const DWORD* b)
 {
-    for (int number = 0; number < gate.numberCount; ++number) {
-        if (a[number] != b[number]) {
-            return a[number] < b[number] ? -1 : 1;
-        }
-    }
-    return 0;
+    return std::lexicographical_compare(a, a + gate.numberCount, b, b + gate.numberCount);
 }
 
 // The lowest version the gate accepts: of each row its lowest values, the
@@ -105,7 +102,7 @@ void LowestAccepted(const VersionGate& gate, DWORD* lowest)
         for (int number = 0; number < gate.numberCount; ++number) {
             candidate[number] = gate.rules[row].numbers[number].lowest;
         }
-        if (row == 0 || Compare(gate, candidate, lowest) < 0) {
+        if (row == 0 || IsBelow(gate, candidate, lowest)) {
             for (int number = 0; number < gate.numberCount; ++number) {
                 lowest[number] = candidate[number];
             }
@@ -149,7 +146,7 @@ void PutWhatWouldPass(const TextSink& out, const GateWords& words, const DWORD* 
             const bool holds = NumberHolds(rule.numbers[number], version[number]);
             example[number] = holds ? version[number] : rule.numbers[number].lowest;
         }
-        if (Compare(gate, example, version) < 0) {
+        if (IsBelow(gate, example, version)) {
             continue;
         }
         Put(out, any ? ", or as e.g. " : "as e.g. ");
@@ -169,5 +166,5 @@ bool IsBelowAccepted(const GateWords& words, const DWORD* version)
 {
     DWORD lowest[kMostVersionNumbers] = {};
     LowestAccepted(*words.gate, lowest);
-    return Compare(*words.gate, version, lowest) < 0;
+    return IsBelow(*words.gate, version, lowest);
 }

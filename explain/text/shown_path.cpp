@@ -7,10 +7,11 @@ void ShowAnsi(const WindowsServices& os, const char* bytes, std::size_t length, 
 {
     // The longest ANSI text shown is a start's command line: a path and its quotes.
     constexpr std::size_t kLongest = kPathBufferSize + 2;
-    const std::size_t kept = bytes != nullptr ? BoundedLength(bytes, length < kLongest ? length : kLongest) : 0;
+    const std::size_t kept = BoundedLength(bytes, length < kLongest ? length : kLongest);
     WCHAR wide[kLongest] = {};
     const int read = kept > 0 ? os.MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(kept), wide,
                                                        static_cast<int>(sizeof wide / sizeof(WCHAR)))
                               : 0;
-    CopyAsUtf8(target, capacity, wide, read > 0 ? static_cast<std::size_t>(read) : 0);
+    // MultiByteToWideChar answers 0 when it fails, never less.
+    CopyAsUtf8(target, capacity, wide, static_cast<std::size_t>(read));
 }

@@ -5,7 +5,6 @@
 namespace {
 
 constexpr unsigned long kReplacement = 0xFFFD;
-constexpr unsigned long kLastCodePoint = 0x10FFFF;
 
 void PutCodePoint(const TextSink& out, unsigned long value)
 {
@@ -53,9 +52,6 @@ void Keep(void* context, const char* bytes, std::size_t length)
 
 void CopyAsUtf8(char* target, std::size_t capacity, const WCHAR* wide, std::size_t units)
 {
-    if (capacity == 0) {
-        return;
-    }
     BoundedText text = {target, capacity - 1, 0, false};
     // PutWide hands on one character at a time.
     PutWide(TextSink{&Keep, &text}, wide, units);
@@ -69,7 +65,7 @@ void PutWide(const TextSink& out, const WCHAR* wide, std::size_t units)
         if (IsHighSurrogate(wide[at]) && at + 1 < units && IsLowSurrogate(wide[at + 1])) {
             value = 0x10000 + ((value - 0xD800) << 10) + (CodeUnit(wide[at + 1]) - 0xDC00);
             ++at;
-        } else if (IsHighSurrogate(wide[at]) || IsLowSurrogate(wide[at]) || value > kLastCodePoint) {
+        } else if (IsHighSurrogate(wide[at]) || IsLowSurrogate(wide[at])) {
             value = kReplacement;
         }
         PutCodePoint(out, value);
@@ -86,27 +82,23 @@ void PutWideText(const TextSink& out, const WCHAR* wide)
 std::size_t Utf8SequenceLength(char lead)
 {
     const auto first = static_cast<unsigned char>(lead);
-    if (first < 0x80) {
+    if (first < 0xC2) {
         return 1;
     }
-    if (first >= 0xC2 && first <= 0xDF) {
+    if (first < 0xE0) {
         return 2;
     }
-    if (first >= 0xE0 && first <= 0xEF) {
+    if (first < 0xF0) {
         return 3;
     }
-    if (first >= 0xF0 && first <= 0xF4) {
-        return 4;
-    }
-    return 0;
+    return first < 0xF5 ? 4 : 1;
 }
 
 std::size_t WholeUtf8(const char* text, std::size_t length)
 {
     std::size_t at = 0;
     while (at < length) {
-        const std::size_t sequence = Utf8SequenceLength(text[at]);
-        const std::size_t step = sequence == 0 ? 1 : sequence;
+        const std::size_t step = Utf8SequenceLength(text[at]);
         if (at + step > length) {
             break;
         }

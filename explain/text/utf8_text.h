@@ -16,8 +16,9 @@ void PutWide(const TextSink& out, const WCHAR* wide, std::size_t units);
 // The same for zero-terminated text, or none.
 void PutWideText(const TextSink& out, const WCHAR* wide);
 
-// The bytes of the UTF-8 sequence that `lead` begins (1 to 4), or 0 for a
-// byte that begins none: a continuation byte, or one UTF-8 never uses.
+// The bytes of the UTF-8 sequence that `lead` begins (1 to 4); 1 also for a
+// byte that begins none (a continuation byte, or one UTF-8 never uses), so
+// that broken text moves on one byte at a time.
 std::size_t Utf8SequenceLength(char lead);
 
 // Of the first `length` bytes of `text`, how many form whole characters: a
@@ -26,5 +27,5 @@ std::size_t Utf8SequenceLength(char lead);
 std::size_t WholeUtf8(const char* text, std::size_t length);
 
 // `units` of `wide` as UTF-8 in `target`, zero-terminated, cut after a whole
-// character where it does not fit `capacity` bytes.
+// character where it does not fit `capacity` bytes (at least 1: a target array).
 void CopyAsUtf8(char* target, std::size_t capacity, const WCHAR* wide, std::size_t units);

@@ -532,6 +532,27 @@ TEST(Explanation, ShowsOfEachEntryWhatWasReadOfIt)
          {"Entry 0:         \"{8E1C}\"", "  AppName:       a number, 65 (REG_DWORD), not a path",
           "  Written as:    as stored: it is not a string value, so it is not converted",
           "  Verdict:       passed over: no file is at that path"}},
+        {"a number of four bytes, lowest first",
+         [](FakeWindows& w) {
+             w.AddInstallEntry("{8E1C}", "").values["AppName"] = {REG_DWORD, std::string("\x01\x02\x03\x84", 4)};
+         },
+         {"Entry 0:         \"{8E1C}\"", "  AppName:       a number, 2214789633 (REG_DWORD), not a path",
+          "  Written as:    as stored: it is not a string value, so it is not converted",
+          "  Verdict:       passed over: no file is at that path"}},
+        {"a number stored with more bytes than a DWORD takes",
+         [](FakeWindows& w) {
+             w.AddInstallEntry("{8E1C}", "").values["AppName"] = {REG_DWORD, std::string("\x41\0\0\0\x07\x09", 6)};
+         },
+         {"Entry 0:         \"{8E1C}\"", "  AppName:       a number, 65 (REG_DWORD), not a path",
+          "  Written as:    as stored: it is not a string value, so it is not converted",
+          "  Verdict:       passed over: no file is at that path"}},
+        {"strings of a multi-string value",
+         [](FakeWindows& w) {
+             w.AddInstallEntry("{8E1C}", "").values["AppName"] = {REG_MULTI_SZ, std::string("C:\\a.exe\0b\0\0", 12)};
+         },
+         {"Entry 0:         \"{8E1C}\"", "  AppName:       \"C:\\a.exe\" (REG_MULTI_SZ)",
+          "  Written as:    the value itself, which code page 1252 writes exactly",
+          "  Verdict:       passed over: no file is at that path"}},
         {"one byte of another type",
          [](FakeWindows& w) {
              w.AddInstallEntry("{8E1C}", "").values["AppName"] = {REG_BINARY, "A"};

@@ -125,6 +125,31 @@ const std::vector<SituationCase>& Cases()
          "Pictavera 1.5.24.503 is installed in C:\\Program Files\\Pictavera\\Pictavera.exe, but it is older than this "
          "disc starts (1.5.24.504 and later); the launcher starts the disc's installer instead.",
          "Let the installer run: it brings Pictavera up to date."},
+        // Nor the stale entry after it; of two that tell as much, the first.
+        {"a copy too old, then a stale entry",
+         [](FakeWindows& w) {
+             Copy(w, "a", kApp, PackVersion(1, 5, 24, 503));
+             w.AddInstallEntry("b", "C:\\Old\\Pictavera.exe");
+         },
+         DiscContents::Whole,
+         "Pictavera 1.5.24.503 is installed in C:\\Program Files\\Pictavera\\Pictavera.exe, but it is older than this "
+         "disc starts (1.5.24.504 and later); the launcher starts the disc's installer instead.",
+         "Let the installer run: it brings Pictavera up to date."},
+        {"two stale entries",
+         [](FakeWindows& w) {
+             w.AddInstallEntry("a", "C:\\Old\\Pictavera.exe");
+             w.AddInstallEntry("b", kApp);
+         },
+         DiscContents::Whole,
+         "Windows' record says Pictavera is installed in C:\\Old\\Pictavera.exe, but the program is not there "
+         "(deleted or moved); the launcher starts the disc's installer instead.",
+         kInstallAgain},
+        // One % sign alone is part of a name, not a reference.
+        {"its file gone from a folder with a % sign",
+         [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", "C:\\100% Pictavera\\Pictavera.exe"); }, DiscContents::Whole,
+         "Windows' record says Pictavera is installed in C:\\100% Pictavera\\Pictavera.exe, but the program is not "
+         "there (deleted or moved); the launcher starts the disc's installer instead.",
+         kInstallAgain},
         // Several copies: the first accepted one wins, the one after it is never visited.
         {"several entries, the first accepted one winning",
          [](FakeWindows& w) {
@@ -272,6 +297,14 @@ const std::vector<AnsweredCase>& AnsweredCases()
              w.shellRefusal = ERROR_ACCESS_DENIED;
          },
          "Windows refused to start the disc's installer (access denied, code 5), so nothing starts.",
+         "Ask the computer's administrator whether programs from discs or downloads are blocked on it."},
+        {"Windows refusing the installer for a reason other than its answer",
+         [](FakeWindows& w) {
+             w.shellExecuteResult = 31;
+             w.shellRefusal = ERROR_BAD_EXE_FORMAT;
+         },
+         "Windows refused to start the disc's installer (not a program for this Windows, code 193, answer 31), so "
+         "nothing starts.",
          "Ask the computer's administrator whether programs from discs or downloads are blocked on it."},
         {"the user declining the installer",
          [](FakeWindows& w) {

@@ -3,6 +3,7 @@
 // read off its rows.
 #include "explain/text/bounded_copy.h"
 #include "explain/text/gate_words.h"
+#include "explain/text/quoting.h"
 #include "explain/text/text_sink.h"
 #include "explain/text/utf8_text.h"
 #include "explain/text/wide_text.h"
@@ -128,6 +129,40 @@ TEST(GateWords, ReadsWhatWouldPassOffAnyRows)
     }
 }
 
+// A mark is filled only when the sentence has what it quotes; any other mark,
+// one of no known name among them, is left whole as it stands.
+TEST(Quoting, LeavesAMarkItHasNothingForAsItStands)
+{
+    static const char* const kNames[] = {"major", "minor"};
+    const VersionRule rows[] = {{{{3, false}, {1, true}}}};
+    const VersionGate gate = {rows, 1, 2};
+    const GateWords words = {&gate, kNames, &PutSimpleVersion};
+    const DWORD version[] = {2, 0};
+    Quotes nothing;
+    Quotes gateOnly;
+    gateOnly.gate = &words;
+    Quotes judged = gateOnly;
+    judged.version = version;
+    struct Case {
+        const char* what;
+        const Quotes& quotes;
+        const char* text;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"a mark of no known name", nothing, "a {x} b", "a {x} b"},
+        {"nothing to quote", nothing, "at {path}: {version} from {lowest}", "at {path}: {version} from {lowest}"},
+        {"a gate but no version", gateOnly, "{x} {version} {accepted}, from {lowest}",
+         "{x} {version} {accepted}, from 3.1"},
+        {"a version judged", judged, "{version}, {x}: {accepted}", "2.0, {x}: as e.g. 3.1"},
+        {"a mark never closed", judged, "a {version", "a {version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.quoted, Text([&](const TextSink& out) { PutQuoted(out, c.text, c.quotes); }));
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -171,6 +206,7 @@ TEST(Utf8Text, CopiesWholeCharactersThatFit)
         {L"D:\\\u00DA\u010Dty", 6, "D:\\\xC3\x9A"},  // the two bytes of č do not fit with the terminator
         {L"D:\\\u00DA\u010Dty", 8, "D:\\\xC3\x9A\xC4\x8D"},
         {{L'a', wchar_t(0xD83D), wchar_t(0xDE00)}, 5, "a"},  // a pair's four bytes, or nothing of it
+        {L"a\u30BDb", 3, "a"},                               // nothing after a character that did not fit
         {L"D:\\", 1, ""},
     };
     for (const auto& c : cases) {
@@ -189,6 +225,55 @@ TEST(Utf8Text, CountsOnlyWholeCharacters)
         EXPECT_EQ(whole[length], WholeUtf8(text.data(), length)) << length;
     }
     EXPECT_EQ(2u, WholeUtf8("\x80\xFF", 2)) << "bytes that begin no character count one each";
+}
+
+// Each character at the edges of its length in UTF-8, as Windows converts it.
+TEST(Utf8Text, PutsEachLengthOfCharacterUpToItsEdges)
+{
+    const struct {
+        std::wstring wide;
+        std::string utf8;
+    } cases[] = {
+        {{wchar_t(0x7F)}, "\x7F"},
+        {{wchar_t(0x80)}, "\xC2\x80"},
+        {{wchar_t(0x7FF)}, "\xDF\xBF"},
+        {{wchar_t(0x800)}, "\xE0\xA0\x80"},
+        {{wchar_t(0xFFFF)}, "\xEF\xBF\xBF"},
+        {{wchar_t(0xD800), wchar_t(0xDC00)}, "\xF0\x90\x80\x80"},  // U+10000
+        {{wchar_t(0xDBFF), wchar_t(0xDFFF)}, "\xF4\x8F\xBF\xBF"},  // U+10FFFF
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(c.utf8, Text([&](const TextSink& out) { PutWide(out, c.wide.data(), c.wide.size()); }));
+    }
+}
+
+// A pair cut by the end of the units given is broken: its low half, past
+// the end, is not read.
+TEST(Utf8Text, ReadsNoUnitPastThoseGiven)
+{
+    const std::wstring wide = {L'a', wchar_t(0xD83D), wchar_t(0xDE00)};
+    EXPECT_EQ("a\xEF\xBF\xBD", Text([&](const TextSink& out) { PutWide(out, wide.data(), 2); }));
+}
+
+// A character is whole once all its bytes are in; every lead byte at the
+// edges of its range, followed by continuation bytes.
+TEST(Utf8Text, TellsHowLongACharacterIsFromItsFirstByte)
+{
+    const struct {
+        unsigned char lead;
+        std::size_t bytes;  // of its character; 1 for a byte that begins none
+    } cases[] = {
+        {0x00, 1}, {0x7F, 1}, {0x80, 1}, {0xBF, 1}, {0xC1, 1}, {0xC2, 2}, {0xDF, 2},
+        {0xE0, 3}, {0xEF, 3}, {0xF0, 4}, {0xF4, 4}, {0xF5, 1}, {0xFF, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(1, static_cast<char>(c.lead)) + "\x80\x80\x80";
+        for (std::size_t length = 1; length <= 4; ++length) {
+            EXPECT_EQ(length >= c.bytes ? length : 0, WholeUtf8(text.data(), length))
+                << std::hex << unsigned(c.lead) << " cut after " << length;
+        }
+    }
 }
 
 }  // namespace
