@@ -140,12 +140,19 @@ Ending EndingOf(const RunAccount& run)
     }
 }
 
-// A string value holding a %...% reference, which Windows would expand for a
-// program that asked it to and the launcher does not.
+// A string value holding a %NAME% reference, which Windows would expand for a
+// program that asked it to and the launcher does not. "%%" names nothing.
 bool HasReference(const EntryAccount& entry)
 {
-    const char* first = std::strchr(entry.valueShown, '%');
-    return first != nullptr && std::strchr(first + 1, '%') != nullptr;
+    const char* open = std::strchr(entry.valueShown, '%');
+    while (open != nullptr) {
+        const char* close = std::strchr(open + 1, '%');
+        if (close == nullptr || close > open + 1) {
+            return close != nullptr;
+        }
+        open = close;
+    }
+    return false;
 }
 
 CopyState StateOf(const EntryAccount& entry)

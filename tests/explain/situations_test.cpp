@@ -150,6 +150,21 @@ const std::vector<SituationCase>& Cases()
          "Windows' record says Pictavera is installed in C:\\100% Pictavera\\Pictavera.exe, but the program is not "
          "there (deleted or moved); the launcher starts the disc's installer instead.",
          kInstallAgain},
+        // "%%" names no variable: no reference either.
+        {"its file gone from a folder with %% in its name",
+         [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", "C:\\100%% Pictavera\\Pictavera.exe"); }, DiscContents::Whole,
+         "Windows' record says Pictavera is installed in C:\\100%% Pictavera\\Pictavera.exe, but the program is "
+         "not there (deleted or moved); the launcher starts the disc's installer instead.",
+         kInstallAgain},
+        {"a reference after %%",
+         [](FakeWindows& w) {
+             w.AddInstallEntry("{8E1C}", "").values["AppName"] = {
+                 REG_EXPAND_SZ, std::string("C:\\100%%\\%ProgramFiles%\\Pictavera.exe") + '\0'};
+         },
+         DiscContents::Whole,
+         "Windows' record names the installed Pictavera as C:\\100%%\\%ProgramFiles%\\Pictavera.exe, with a %...% "
+         "part the launcher does not fill in; the launcher starts the disc's installer instead.",
+         kWriteRecord},
         // Several copies: the first accepted one wins, the one after it is never visited.
         {"several entries, the first accepted one winning",
          [](FakeWindows& w) {
