@@ -1,12 +1,13 @@
 // The text helpers every line of the explanation goes through: numbers, hex,
-// escaped bytes, labels, UTF-16 surrogates, and what a gate would accept,
-// read off its rows.
+// escaped bytes, labels, UTF-16 surrogates, Windows' answers in words, and
+// what a gate would accept, read off its rows.
 #include "explain/text/bounded_copy.h"
 #include "explain/text/gate_words.h"
 #include "explain/text/quoting.h"
 #include "explain/text/text_sink.h"
 #include "explain/text/utf8_text.h"
 #include "explain/text/wide_text.h"
+#include "explain/text/windows_answers.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,27 @@ TEST(Utf8Text, TellsHowLongACharacterIsFromItsFirstByte)
             EXPECT_EQ(length >= c.bytes ? length : 0, WholeUtf8(text.data(), length))
                 << std::hex << unsigned(c.lead) << " cut after " << length;
         }
+    }
+}
+
+// The shell's answer to a folder query, in words where it carries a Windows
+// code, and as its eight hex digits otherwise.
+TEST(WindowsAnswers, PutsTheShellsAnswer)
+{
+    const struct {
+        HRESULT result;
+        std::string words;
+    } cases[] = {
+        {static_cast<HRESULT>(0x80070005L), "access denied, code 5"},
+        {static_cast<HRESULT>(0x80070002L), "not found, code 2"},
+        {static_cast<HRESULT>(0x8007FFFFL), "error, code 65535"},
+        {S_FALSE, "the folder does not exist"},
+        {static_cast<HRESULT>(0x80004005L), "error, code 0x80004005"},
+        {static_cast<HRESULT>(0x80080005L), "error, code 0x80080005"},  // not a Windows code
+        {S_OK, "error, code 0x00000000"},                               // answered, but named no folder
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.words, Text([&](const TextSink& out) { PutResult(out, c.result); })) << c.words;
     }
 }
 
