@@ -156,6 +156,20 @@ const std::vector<SituationCase>& Cases()
          "Windows' record says Pictavera is installed in C:\\100%% Pictavera\\Pictavera.exe, but the program is "
          "not there (deleted or moved); the launcher starts the disc's installer instead.",
          kInstallAgain},
+        {"its file gone from a folder with %%% in its name",
+         [](FakeWindows& w) { w.AddInstallEntry("{8E1C}", "C:\\50%%% Pictavera\\Pictavera.exe"); }, DiscContents::Whole,
+         "Windows' record says Pictavera is installed in C:\\50%%% Pictavera\\Pictavera.exe, but the program is "
+         "not there (deleted or moved); the launcher starts the disc's installer instead.",
+         kInstallAgain},
+        {"a one-letter reference",
+         [](FakeWindows& w) {
+             w.AddInstallEntry("{8E1C}", "").values["AppName"] = {REG_EXPAND_SZ,
+                                                                  std::string("%D%\\Pictavera.exe") + '\0'};
+         },
+         DiscContents::Whole,
+         "Windows' record names the installed Pictavera as %D%\\Pictavera.exe, with a %...% part the launcher does "
+         "not fill in; the launcher starts the disc's installer instead.",
+         kWriteRecord},
         {"a reference after %%",
          [](FakeWindows& w) {
              w.AddInstallEntry("{8E1C}", "").values["AppName"] = {

@@ -223,7 +223,9 @@ TEST(Utf8Text, CountsOnlyWholeCharacters)
     const std::string text = "a\xCE\x94\xF0\x9F\x98\x80";
     const std::size_t whole[] = {0, 1, 1, 3, 3, 3, 3, 7};
     for (std::size_t length = 0; length <= text.size(); ++length) {
-        EXPECT_EQ(whole[length], WholeUtf8(text.data(), length)) << length;
+        // Each length in a buffer of its own, so that a read past it is seen.
+        const std::vector<char> bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
+        EXPECT_EQ(whole[length], WholeUtf8(bytes.data(), length)) << length;
     }
     EXPECT_EQ(2u, WholeUtf8("\x80\xFF", 2)) << "bytes that begin no character count one each";
 }
